@@ -1,0 +1,12 @@
+# Warning flags for the project's own code, and the sanitizer build.
+add_library(sealwort_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(sealwort_warnings INTERFACE -Wall -Wextra -Wpedantic
+                         $<$<BOOL:${SEALWORT_WERROR}>:-Werror>)
+endif()
+
+if(SEALWORT_SANITIZE)
+  string(REPLACE ";" "," _sanitizers "${SEALWORT_SANITIZE}")
+  add_compile_options(-fsanitize=${_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${_sanitizers})
+endif()

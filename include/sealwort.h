@@ -1,0 +1,172 @@
+/*
+ * sealwort.h - the public interface of the Sealwort library.
+ *
+ * Two families of encryption behind thirteen plain C functions:
+ *
+ *   Message family: a zero-terminated narrow text is encrypted into printable
+ *   Base64 text (RC4 under a 40-bit key derived from an MD5 hash, the way the
+ *   Windows CryptoAPI derives it) and back.  The password is first turned into
+ *   a message key by encrypting it under itself twice.  The password-less
+ *   functions use a default passphrase fixed at build time: anyone holding a
+ *   library built with the same value can read those messages.
+ *
+ *   AES family: a byte buffer is encrypted with AES-256-CBC and PKCS #7
+ *   padding under a caller key of 0 to 32 bytes, completed to 32 bytes with
+ *   the byte 0x80, and an initialization vector fixed at build time.  The
+ *   ciphertext is raw: no header, no stored IV, no integrity value.
+ *
+ * Conventions shared by every function:
+ *   - The cipher functions return exactly 1 on success and 0 on failure; the
+ *     reason for a failure is not reported.
+ *   - On success the result is a new buffer owned by the caller, who releases
+ *     it exactly once with Sealwort_FreeBuffer (never free() or delete).
+ *   - On failure nothing is allocated and no out-parameter is written: they
+ *     keep whatever the caller put there.
+ *   - Every function may be called from any thread at any time, concurrently
+ *     with any other.  The library creates no threads and keeps no per-thread
+ *     state.  No exception ever leaves a function.
+ *
+ * Local code page: the UTF8 variants convert between the caller's narrow
+ * text and UTF-8.  On Windows the caller's text is in the ANSI code page
+ * while the process's file functions use ANSI (AreFileApisANSI), else in the
+ * OEM code page.  Elsewhere it is the character set of the calling thread's
+ * current LC_CTYPE locale (setlocale/uselocale), read afresh on every call;
+ * in the "C" or "POSIX" locale, whose character set is plain ASCII, the text
+ * is taken to be UTF-8.  Bytes that are invalid in the source become U+FFFD;
+ * characters missing from the target become a best-fit equivalent or '?'.
+ */
+#ifndef SEALWORT_H
+#define SEALWORT_H
+
+#include <stdint.h>
+
+/* SEALWORT_API marks the exported functions.  The library's build defines
+ * SEALWORT_BUILDING; hosts define nothing. */
+#if defined(_WIN32)
+#  if defined(SEALWORT_BUILDING)
+#    define SEALWORT_API __declspec(dllexport)
+#  else
+#    define SEALWORT_API __declspec(dllimport)
+#  endif
+#  define SEALWORT_CALL __cdecl
+#elif defined(SEALWORT_BUILDING) && defined(__GNUC__)
+#  define SEALWORT_API __attribute__((visibility("default")))
+#  define SEALWORT_CALL
+#else
+#  define SEALWORT_API
+#  define SEALWORT_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------
+ * Message family.
+ *
+ * Encrypt functions: pszMessage is a non-empty zero-terminated text.  On
+ * success *ppszResult receives a new zero-terminated Base64 text (RFC 4648
+ * alphabet, '=' padding, no line breaks) of 4 * ceil((strlen + 1) / 3)
+ * characters.  The same password and message always give the same text.
+ *
+ * Decrypt functions: pszMessage is a Base64 text as an Encrypt function made
+ * it.  Reading is lenient: characters outside the Base64 alphabet ('=',
+ * spaces, line breaks, ...) are skipped wherever they stand.  On success
+ * *ppszResult receives the decrypted text up to its first zero byte.  A
+ * wrong password is not detected: the call succeeds with meaningless text.
+ *
+ * pszPassword is used byte for byte (never converted) and must be non-null
+ * and non-empty.  Return 0 when ppszResult is NULL (checked first, before
+ * anything else happens), when pszPassword or pszMessage is NULL or empty,
+ * when a message is too long for the 32-bit lengths of the format
+ * (1,610,612,732 bytes at most), or when memory runs out.
+ * ------------------------------------------------------------------------- */
+
+/* Encrypts pszMessage under the default passphrase. */
+SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessage(const char *pszMessage, char **ppszResult);
+
+/* Decrypts a Sealwort_EncryptMessage ciphertext. */
+SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage, char **ppszResult);
+
+/* Encrypts pszMessage under pszPassword. */
+SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(const char *pszPassword,
+                                                     const char *pszMessage,
+                                                     char **ppszResult);
+
+/* Decrypts a Sealwort_EncryptMessageWithPassword ciphertext. */
+SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPassword(const char *pszPassword,
+                                                     const char *pszMessage,
+                                                     char **ppszResult);
+
+/* As Sealwort_EncryptMessage, but encrypts the UTF-8 form of pszMessage,
+ * which is taken to be in the local code page. */
+SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage, char **ppszResult);
+
+/* As Sealwort_DecryptMessage, but the decrypted text is taken to be UTF-8 and
+ * returned in the local code page. */
+SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage, char **ppszResult);
+
+/* As Sealwort_EncryptMessageWithPassword over the UTF-8 form of pszMessage. */
+SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPasswordAndUTF8(const char *pszPassword,
+                                                            const char *pszMessage,
+                                                            char **ppszResult);
+
+/* As Sealwort_DecryptMessageWithPassword, returning the text in the local
+ * code page. */
+SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const char *pszPassword,
+                                                            const char *pszMessage,
+                                                            char **ppszResult);
+
+/* ---------------------------------------------------------------------------
+ * AES family: AES-256-CBC, PKCS #7 padding, fixed build-time IV.
+ *
+ * pData must hold nDataLen readable bytes (it may be NULL when nDataLen is
+ * 0).  pKey must hold nKeyLen bytes and is not read when nKeyLen is 0; the
+ * key block is the key followed by 0x80 bytes up to 32, always AES-256.
+ * pnOutLen must point to writable storage.
+ *
+ * On success *ppOut receives a new buffer and *pnOutLen the number of its
+ * leading bytes that form the result; the buffer may be longer than that and
+ * a zero-length result is still a buffer to release.
+ *
+ * Return 0 when ppOut is NULL, when nKeyLen is negative or above 32, when
+ * nDataLen is negative, or when memory runs out.
+ * ------------------------------------------------------------------------- */
+
+/* Encrypts nDataLen bytes (at most 2,147,483,631) into
+ * 16 * (nDataLen / 16 + 1) bytes of ciphertext. */
+SEALWORT_API int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
+                                      const unsigned char *pKey, int32_t nKeyLen,
+                                      unsigned char **ppOut, int32_t *pnOutLen);
+
+/* Decrypts a ciphertext into its plaintext.  Also returns 0 when nDataLen is
+ * 0 or not a multiple of 16, or the padding is invalid; there is no other
+ * integrity check, so a wrong key usually fails and may yield garbage. */
+SEALWORT_API int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
+                                      const unsigned char *pKey, int32_t nKeyLen,
+                                      unsigned char **ppOut, int32_t *pnOutLen);
+
+/* As Sealwort_AES_Encrypt over the UTF-8 form of nDataLen bytes of local
+ * code page text (no terminator needed; zero bytes are converted like any
+ * other).  The ciphertext length follows the UTF-8 byte count. */
+SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
+                                              const unsigned char *pKey, int32_t nKeyLen,
+                                              unsigned char **ppOut, int32_t *pnOutLen);
+
+/* As Sealwort_AES_Decrypt, then converts the UTF-8 plaintext to the local
+ * code page.  The result carries no terminator of its own. */
+SEALWORT_API int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
+                                              const unsigned char *pKey, int32_t nKeyLen,
+                                              unsigned char **ppOut, int32_t *pnOutLen);
+
+/* ---------------------------------------------------------------------------
+ * Releases a result buffer of any of the functions above.  NULL is ignored.
+ * Each buffer is released exactly once, while the library is loaded.
+ * ------------------------------------------------------------------------- */
+SEALWORT_API void SEALWORT_CALL Sealwort_FreeBuffer(void *pBuffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SEALWORT_H */

@@ -1,0 +1,37 @@
+// AES-256-CBC with PKCS #7 padding over whole buffers, on Crypto++.
+#pragma once
+
+#include <cryptopp/secblock.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace sealwort::aes {
+
+inline constexpr std::size_t kKeyBlockSize = 32;
+inline constexpr std::size_t kBlockSize = 16;
+// Longest plaintext whose ciphertext length fits a signed 32-bit count.
+inline constexpr std::int32_t kMaxPlaintext = 2147483631;
+
+// The 32-byte key block: the caller's 0 to 32 key bytes, then 0x80 fill.
+// SecByteBlock wipes it when it is released.
+CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLength);
+
+// A result buffer, made with new char[] as every buffer handed to the host
+// is; its first `length` bytes are the result and any after them are zero.
+struct Output {
+  std::unique_ptr<char[]> data;
+  std::size_t length = 0;
+  unsigned char *bytes() const { return reinterpret_cast<unsigned char *>(data.get()); }
+};
+
+// Both throw on failure: CryptoPP::InvalidCiphertext for a ciphertext length
+// of 0 or not a multiple of 16 and for bad padding, std::bad_alloc when
+// memory runs out.
+Output Encrypt(const unsigned char *data, std::size_t length, const CryptoPP::SecByteBlock &keyBlock,
+               const unsigned char (&iv)[kBlockSize]);
+Output Decrypt(const unsigned char *data, std::size_t length, const CryptoPP::SecByteBlock &keyBlock,
+               const unsigned char (&iv)[kBlockSize]);
+
+}  // namespace sealwort::aes

@@ -1,0 +1,100 @@
+// The eight message functions: one-time initialization, message key, one
+// cipher pass, the optional UTF-8 conversion, and the copy-out.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "api/boundary.h"
+#include "api/module.h"
+#include "encoding/codepage.h"
+#include "sealwort.h"
+
+namespace sealwort {
+
+namespace {
+
+enum class Direction { Encrypt, Decrypt };
+enum class Text { AsIs, Utf8 };
+
+// Without `withPassword` the message key comes from the default passphrase.
+int RunMessage(const char *password, bool withPassword, const char *pszMessage, char **ppszResult,
+               Direction direction, Text text) noexcept {
+  if (ppszResult == nullptr) return 0;
+  return ContainFailures([&] {
+    if (!EnsureInitialized(g_engine, g_defaultPassphrase)) return false;
+    const char *message = pszMessage;
+    std::string utf8Message;
+    if (direction == Direction::Encrypt && text == Text::Utf8) {
+      if (!ToUtf8(pszMessage, utf8Message)) return false;
+      message = utf8Message.c_str();
+    }
+    std::string messageKey;
+    if (g_engine.MakeMessageKey(withPassword ? password : g_defaultPassphrase.m_text,
+                                messageKey) != kOk)
+      return false;
+    std::string result;
+    const Status status = direction == Direction::Encrypt
+                              ? g_engine.EncryptString(messageKey.c_str(), message, result)
+                              : g_engine.DecryptString(messageKey.c_str(), message, result);
+    if (status != kOk) return false;
+    if (direction == Direction::Decrypt && text == Text::Utf8) {
+      std::string local;
+      if (!FromUtf8(result.c_str(), local)) return false;
+      result.swap(local);
+    }
+    std::unique_ptr<char[]> copy(new char[result.size() + 1]);
+    std::memcpy(copy.get(), result.c_str(), result.size() + 1);
+    *ppszResult = copy.release();
+    return true;
+  });
+}
+
+}  // namespace
+
+}  // namespace sealwort
+
+using sealwort::Direction;
+using sealwort::RunMessage;
+using sealwort::Text;
+
+extern "C" {
+
+int SEALWORT_CALL Sealwort_EncryptMessage(const char *pszMessage, char **ppszResult) {
+  return RunMessage(nullptr, false, pszMessage, ppszResult, Direction::Encrypt, Text::AsIs);
+}
+
+int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage, char **ppszResult) {
+  return RunMessage(nullptr, false, pszMessage, ppszResult, Direction::Decrypt, Text::AsIs);
+}
+
+int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(const char *pszPassword,
+                                                      const char *pszMessage, char **ppszResult) {
+  return RunMessage(pszPassword, true, pszMessage, ppszResult, Direction::Encrypt, Text::AsIs);
+}
+
+int SEALWORT_CALL Sealwort_DecryptMessageWithPassword(const char *pszPassword,
+                                                      const char *pszMessage, char **ppszResult) {
+  return RunMessage(pszPassword, true, pszMessage, ppszResult, Direction::Decrypt, Text::AsIs);
+}
+
+int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage, char **ppszResult) {
+  return RunMessage(nullptr, false, pszMessage, ppszResult, Direction::Encrypt, Text::Utf8);
+}
+
+int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage, char **ppszResult) {
+  return RunMessage(nullptr, false, pszMessage, ppszResult, Direction::Decrypt, Text::Utf8);
+}
+
+int SEALWORT_CALL Sealwort_EncryptMessageWithPasswordAndUTF8(const char *pszPassword,
+                                                             const char *pszMessage,
+                                                             char **ppszResult) {
+  return RunMessage(pszPassword, true, pszMessage, ppszResult, Direction::Encrypt, Text::Utf8);
+}
+
+int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const char *pszPassword,
+                                                             const char *pszMessage,
+                                                             char **ppszResult) {
+  return RunMessage(pszPassword, true, pszMessage, ppszResult, Direction::Decrypt, Text::Utf8);
+}
+
+}  // extern "C"

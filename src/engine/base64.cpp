@@ -1,0 +1,76 @@
+#include "engine/base64.h"
+
+#include <array>
+
+namespace sealwort {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr unsigned char kSkip = 0xFF;
+
+constexpr std::array<unsigned char, 256> MakeDecodeTable() {
+  std::array<unsigned char, 256> table{};
+  for (auto &entry : table) entry = kSkip;
+  for (unsigned char i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
+
+}  // namespace
+
+int EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &result) {
+  if (bytes == nullptr || count < 0) return 0;
+  std::string text(Base64Length(static_cast<std::uint64_t>(count)), '=');
+  char *out = text.data();
+  std::int32_t i = 0;
+  for (; count - i >= 3; i += 3) {
+    std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) |
+                          bytes[i + 2];
+    *out++ = kAlphabet[group >> 18];
+    *out++ = kAlphabet[(group >> 12) & 63];
+    *out++ = kAlphabet[(group >> 6) & 63];
+    *out++ = kAlphabet[group & 63];
+  }
+  if (count - i > 0) {
+    std::uint32_t group = std::uint32_t{bytes[i]} << 16;
+    if (count - i == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
+    out[0] = kAlphabet[group >> 18];
+    out[1] = kAlphabet[(group >> 12) & 63];
+    if (count - i == 2) out[2] = kAlphabet[(group >> 6) & 63];
+  }
+  result.swap(text);
+  return 1;
+}
+
+int DecodeBase64(const char *text, std::int32_t length, unsigned char *destination,
+                 std::int32_t *decodedCount) {
+  if (text == nullptr || destination == nullptr || decodedCount == nullptr || length < 0) return 0;
+  unsigned char *out = destination;
+  std::uint32_t group = 0;
+  int held = 0;
+  for (std::int32_t i = 0; i < length; ++i) {
+    unsigned char value = kDecode[static_cast<unsigned char>(text[i])];
+    if (value == kSkip) continue;
+    group = (group << 6) | value;
+    if (++held == 4) {
+      *out++ = static_cast<unsigned char>(group >> 16);
+      *out++ = static_cast<unsigned char>(group >> 8);
+      *out++ = static_cast<unsigned char>(group);
+      group = 0;
+      held = 0;
+    }
+  }
+  // A partial group of k characters holds 6k bits: keep its whole bytes.
+  if (held == 2) {
+    *out++ = static_cast<unsigned char>(group >> 4);
+  } else if (held == 3) {
+    *out++ = static_cast<unsigned char>(group >> 10);
+    *out++ = static_cast<unsigned char>(group >> 2);
+  }
+  *decodedCount = static_cast<std::int32_t>(out - destination);
+  return 1;
+}
+
+}  // namespace sealwort

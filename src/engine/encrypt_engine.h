@@ -1,0 +1,54 @@
+// The message cipher: RC4 under a 40-bit key that the provider derives from
+// the MD5 hash of a password, with the cipher bytes written as Base64.
+//
+// Format: the message's n bytes and its terminating zero (n + 1 bytes) are
+// RC4-encrypted from the start of the keystream and Base64-encoded into
+// 4 * ceil((n + 1) / 3) characters.  No header, salt, IV or check value.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "engine/status.h"
+#include "platform/platform.h"
+
+namespace sealwort {
+
+// Longest message whose n + 1 cipher bytes and Base64 text (with its
+// terminator) still fit the format's signed 32-bit lengths.
+inline constexpr std::uint64_t kMaxMessageLength = 1610612732;
+
+class CEncryptEngine {
+ public:
+  CEncryptEngine() = default;
+  CEncryptEngine(const CEncryptEngine &) = delete;
+  CEncryptEngine &operator=(const CEncryptEngine &) = delete;
+  // Releases the provider context, if one was acquired.
+  virtual ~CEncryptEngine();
+
+  // Acquires the provider context; a ready engine stays as it is.
+  Status Init();
+
+  // `result` is written only when the status is 0.  A null or empty argument
+  // gives kInvalidArg, an engine without a context kFail (tested first).
+  Status EncryptString(const char *password, const char *message, std::string &result);
+  // Decrypts up to the first zero byte.  A wrong password is not detected.
+  Status DecryptString(const char *password, const char *ciphertext, std::string &result);
+
+  // The message key of a password: the password encrypted under itself, the
+  // text reversed, encrypted again under the password and reversed again;
+  // its middle 16 characters (all of it when shorter).
+  Status MakeMessageKey(const char *password, std::string &key);
+
+ private:
+  Status DeriveKey(const char *password, platform::HCRYPTKEY &key);
+  Status EncryptWithKey(platform::HCRYPTKEY key, const char *message, std::string &result);
+  Status DecryptWithKey(platform::HCRYPTKEY key, const char *ciphertext, std::string &result);
+
+  std::mutex m_lock;
+  std::atomic<platform::HCRYPTPROV> hProv{0};
+};
+
+}  // namespace sealwort

@@ -1,0 +1,114 @@
+// The platform operations that the engine and the conversions are written
+// over: CryptoAPI (MD5, RC4 key derivation, RC4) and the kernel32 text
+// functions.  On Windows they are the system's own; elsewhere
+// src/platform/posix implements the same operations with the same observable
+// behaviour.  Everything is reached as sealwort::platform::Name.
+#pragma once
+
+#include <cstdint>
+
+#ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <wincrypt.h>
+
+namespace sealwort::platform {
+using ::BOOL;
+using ::BYTE;
+using ::DWORD;
+using ::HCRYPTHASH;
+using ::HCRYPTKEY;
+using ::HCRYPTPROV;
+using ::WCHAR;
+
+using ::AreFileApisANSI;
+using ::CryptCreateHash;
+using ::CryptDecrypt;
+using ::CryptDeriveKey;
+using ::CryptDestroyHash;
+using ::CryptDestroyKey;
+using ::CryptEncrypt;
+using ::CryptHashData;
+using ::GetLastError;
+using ::MultiByteToWideChar;
+using ::WideCharToMultiByte;
+
+// advapi32's, counted for provider_probe.h.
+BOOL CryptAcquireContextA(HCRYPTPROV *phProv, LPCSTR szContainer, LPCSTR szProvider,
+                          DWORD dwProvType, DWORD dwFlags);
+BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
+}  // namespace sealwort::platform
+
+#else
+
+namespace sealwort::platform {
+
+using BOOL = int;
+using BYTE = unsigned char;
+using DWORD = std::uint32_t;
+using ALG_ID = unsigned int;
+using UINT = unsigned int;
+using HCRYPTPROV = std::uintptr_t;
+using HCRYPTKEY = std::uintptr_t;
+using HCRYPTHASH = std::uintptr_t;
+using WCHAR = char16_t;
+
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+
+inline constexpr DWORD PROV_RSA_FULL = 1;
+inline constexpr DWORD CRYPT_VERIFYCONTEXT = 0xF0000000u;
+inline constexpr DWORD CRYPT_MACHINE_KEYSET = 0x00000020u;
+inline constexpr ALG_ID CALG_MD5 = 0x8003;
+inline constexpr ALG_ID CALG_RC4 = 0x6801;
+
+inline constexpr UINT CP_ACP = 0;
+inline constexpr UINT CP_OEMCP = 1;
+inline constexpr UINT CP_UTF8 = 65001;
+
+// Last-error values this layer reports, as the Windows ones.
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD NTE_BAD_UID = 0x80090001u;
+inline constexpr DWORD NTE_BAD_HASH = 0x80090002u;
+inline constexpr DWORD NTE_BAD_KEY = 0x80090003u;
+inline constexpr DWORD NTE_BAD_ALGID = 0x80090008u;
+inline constexpr DWORD NTE_BAD_FLAGS = 0x80090009u;
+inline constexpr DWORD NTE_BAD_TYPE = 0x8009000Au;
+inline constexpr DWORD NTE_NO_MEMORY = 0x8009000Eu;
+
+BOOL CryptAcquireContextA(HCRYPTPROV *phProv, const char *szContainer, const char *szProvider,
+                          DWORD dwProvType, DWORD dwFlags);
+BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
+BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID algid, HCRYPTKEY hKey, DWORD dwFlags,
+                     HCRYPTHASH *phHash);
+BOOL CryptHashData(HCRYPTHASH hHash, const BYTE *pbData, DWORD dwDataLen, DWORD dwFlags);
+BOOL CryptDestroyHash(HCRYPTHASH hHash);
+BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID algid, HCRYPTHASH hBaseData, DWORD dwFlags,
+                    HCRYPTKEY *phKey);
+BOOL CryptDestroyKey(HCRYPTKEY hKey);
+BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL bFinal, DWORD dwFlags, BYTE *pbData,
+                  DWORD *pdwDataLen, DWORD dwBufLen);
+BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL bFinal, DWORD dwFlags, BYTE *pbData,
+                  DWORD *pdwDataLen);
+
+DWORD GetLastError();
+void SetLastError(DWORD dwErrCode);
+
+// Always TRUE: outside Windows there is one local code page, the character
+// set of the calling thread's LC_CTYPE locale, for CP_ACP and CP_OEMCP alike.
+BOOL AreFileApisANSI();
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char *lpMultiByteStr, int cbMultiByte,
+                        WCHAR *lpWideCharStr, int cchWideChar);
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const WCHAR *lpWideCharStr, int cchWideChar,
+                        char *lpMultiByteStr, int cbMultiByte, const char *lpDefaultChar,
+                        BOOL *lpUsedDefaultChar);
+
+}  // namespace sealwort::platform
+
+#endif
