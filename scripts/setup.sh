@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian, where it is missing,
+# and generates the locales the conversion tests run under.
+#   scripts/setup.sh            the Linux build and its tests
+#   scripts/setup.sh --windows  also the 32-bit Windows cross build and Wine
+set -euo pipefail
+
+packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev libgmock-dev
+          libssl-dev libcli11-dev libbenchmark-dev locales clang libclang-rt-14-dev
+          python3)
+windows=0
+for arg in "$@"; do
+  case "$arg" in
+    --windows) windows=1 ;;
+    *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+  esac
+done
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+updated=0
+install() {
+  local need
+  need=$(missing "$@")
+  [ -z "$need" ] && return 0
+  if [ "$updated" -eq 0 ]; then as_root apt-get update -q; updated=1; fi
+  # shellcheck disable=SC2086
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need
+}
+
+install "${packages[@]}"
+
+if [ "$windows" -eq 1 ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+    updated=0
+  fi
+  install g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 dpkg-dev xz-utils
+fi
+
+# name input charmap, for each locale the tests switch between.
+while read -r name input charmap; do
+  if ! locale -a 2>/dev/null | grep -qix "$(echo "$name" | sed 's/-//g')"; then
+    as_root localedef -i "$input" -f "$charmap" "$name" || true
+  fi
+done <<'LOCALES'
+en_US.UTF-8 en_US UTF-8
+en_US.ISO-8859-1 en_US ISO-8859-1
+ru_RU.KOI8-R ru_RU KOI8-R
+LOCALES

@@ -1,0 +1,156 @@
+// The message engine: its format, the message key, the provider it runs on
+// (against OpenSSL's MD5 and RC4), and its statuses.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/base64.h"
+#include "engine/encrypt_engine.h"
+#include "platform/provider_probe.h"
+#include "support/bytes.h"
+#include "support/openssl_reference.h"
+
+namespace sealwort::test {
+namespace {
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(engine_.Init(), kOk); }
+
+  std::string Encrypt(const char *password, const char *message) {
+    std::string text;
+    EXPECT_EQ(engine_.EncryptString(password, message, text), kOk);
+    return text;
+  }
+  std::string Decrypt(const char *password, const char *text) {
+    std::string message;
+    EXPECT_EQ(engine_.DecryptString(password, text, message), kOk);
+    return message;
+  }
+
+  CEncryptEngine engine_;
+};
+
+TEST_F(EngineTest, KnownAnswersOfTheRealCryptoApi) {
+  const std::string text = Encrypt("secret", "hello");
+  EXPECT_EQ(text, "Z68Olmja");
+  Bytes cipher(text.size());
+  std::int32_t count = 0;
+  ASSERT_EQ(DecodeBase64(text.c_str(), static_cast<std::int32_t>(text.size()), cipher.data(), &count), 1);
+  cipher.resize(static_cast<std::size_t>(count));
+  EXPECT_EQ(Hex(cipher), "67af0e9668da");
+
+  const struct {
+    const char *password, *key;
+  } keys[] = {{"a", "=IngKB7y"},
+              {"abcde", "iXqs/ffgRVBC"},
+              {"abcdef", "w4RZYIhak2hd+ASx"},
+              {"password", "wx0QF6sGyXw4BBJm"},
+              {"erHilcRlngDrYtq6apMc4R-ge48DaatmaK2D", "DKRn6Kz1KJ3XR1/o"}};
+  for (const auto &k : keys) {
+    std::string key;
+    ASSERT_EQ(engine_.MakeMessageKey(k.password, key), kOk);
+    EXPECT_EQ(key, k.key) << k.password;
+  }
+}
+
+TEST_F(EngineTest, CipherBytesAreRc4OfMessageAndTerminatorUnderMd5DerivedKey) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 200; ++round) {
+    std::string password, message;
+    for (std::size_t i = 1 + rng() % 40; i > 0; --i) password += static_cast<char>(1 + rng() % 255);
+    for (std::size_t i = 1 + rng() % 300; i > 0; --i) message += static_cast<char>(1 + rng() % 255);
+    Bytes plain = AsBytes(message);
+    plain.push_back(0);
+    std::string expected;
+    const Bytes cipher = OpenSslRc4Md5(password, plain);
+    ASSERT_EQ(EncodeBase64(cipher.data(), static_cast<std::int32_t>(cipher.size()), expected), 1);
+    ASSERT_EQ(Encrypt(password.c_str(), message.c_str()), expected) << "round " << round;
+    ASSERT_EQ(Decrypt(password.c_str(), expected.c_str()), message) << "round " << round;
+  }
+}
+
+TEST_F(EngineTest, MessageKeyLengthsFollowPasswordLength) {
+  const struct {
+    std::size_t password, key;
+  } cases[] = {{1, 8}, {2, 8}, {3, 12}, {5, 12}, {6, 16}, {8, 16}, {9, 16}, {14, 16}, {36, 16}, {200, 16}};
+  for (const auto &c : cases) {
+    const std::string password(c.password, 'p');
+    std::string key;
+    ASSERT_EQ(engine_.MakeMessageKey(password.c_str(), key), kOk);
+    EXPECT_EQ(key.size(), c.key) << c.password;
+    // Short passwords keep one '=' of the reversed second pass at the front.
+    EXPECT_EQ(key.find('=') != std::string::npos, c.password <= 2) << c.password;
+    if (c.password <= 2) {
+      EXPECT_EQ(key[0], '=');
+    }
+    // The key is the middle of the twice-encrypted, reversed password.
+    std::string s1 = Encrypt(password.c_str(), password.c_str());
+    std::string s1r(s1.rbegin(), s1.rend());
+    std::string s2 = Encrypt(password.c_str(), s1r.c_str());
+    std::string s2r(s2.rbegin(), s2.rend());
+    const std::size_t start = s2r.size() > 16 ? (s2r.size() - 16) / 2 : 0;
+    EXPECT_EQ(key, s2r.substr(start, 16));
+    EXPECT_EQ(start, s2r.size() - start - key.size());
+  }
+}
+
+TEST_F(EngineTest, TruncatedCiphertextDecryptsToPrefix) {
+  const std::string message = "0123456789abcdefghij";
+  const std::string text = Encrypt("pw", message.c_str());
+  for (std::size_t k = 1; 3 * k <= message.size(); ++k) {
+    EXPECT_EQ(Decrypt("pw", text.substr(0, 4 * k).c_str()), message.substr(0, 3 * k));
+    // One more character adds no byte.
+    EXPECT_EQ(Decrypt("pw", text.substr(0, 4 * k + 1).c_str()), message.substr(0, 3 * k));
+  }
+}
+
+TEST(EngineStatus, ArgumentsAndReadiness) {
+  CEncryptEngine engine;
+  std::string result = "untouched";
+  // Before Init every call is E_FAIL, even with empty arguments.
+  EXPECT_EQ(engine.EncryptString("pw", "m", result), kFail);
+  EXPECT_EQ(engine.DecryptString("", "", result), kFail);
+  EXPECT_EQ(engine.MakeMessageKey("pw", result), kFail);
+  ASSERT_EQ(engine.Init(), kOk);
+  const char *bad[] = {nullptr, ""};
+  for (const char *b : bad) {
+    EXPECT_EQ(engine.EncryptString(b, "m", result), kInvalidArg);
+    EXPECT_EQ(engine.EncryptString("pw", b, result), kInvalidArg);
+    EXPECT_EQ(engine.DecryptString(b, "Zm9v", result), kInvalidArg);
+    EXPECT_EQ(engine.DecryptString("pw", b, result), kInvalidArg);
+    EXPECT_EQ(engine.MakeMessageKey(b, result), kInvalidArg);
+  }
+  EXPECT_EQ(result, "untouched");
+}
+
+TEST(EngineLifetime, AcquiresOnceAndReleasesOnce) {
+  using platform::probe::AcquiredContexts;
+  using platform::probe::ReleasedContexts;
+  const long acquired = AcquiredContexts(), released = ReleasedContexts();
+  { CEncryptEngine idle; }
+  EXPECT_EQ(AcquiredContexts(), acquired);
+  EXPECT_EQ(ReleasedContexts(), released);
+  {
+    CEncryptEngine engine;
+    ASSERT_EQ(engine.Init(), kOk);
+    ASSERT_EQ(engine.Init(), kOk);
+    EXPECT_EQ(AcquiredContexts(), acquired + 1);
+    EXPECT_EQ(ReleasedContexts(), released);
+  }
+  EXPECT_EQ(ReleasedContexts(), released + 1);
+}
+
+TEST(EngineLifetime, FailedAcquisitionReportsTheProviderError) {
+  CEncryptEngine engine;
+  platform::probe::FailAcquisitions(1, 0x80090006u);
+  EXPECT_EQ(engine.Init(), static_cast<Status>(0x80090006u));
+  // An error without a last-error value must still read as a failure.
+  platform::probe::FailAcquisitions(1, 0);
+  EXPECT_EQ(engine.Init(), kFail);
+  EXPECT_EQ(engine.Init(), kOk);
+}
+
+}  // namespace
+}  // namespace sealwort::test

@@ -1,0 +1,70 @@
+// What the first message call does, in a process of its own: nothing before
+// it acquires a provider context, a failed initialization is retried, and
+// racing first calls share one context.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/module.h"
+#include "platform/provider_probe.h"
+#include "sealwort.h"
+
+namespace sealwort::test {
+namespace {
+
+using platform::probe::AcquiredContexts;
+
+TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
+  ASSERT_EQ(AcquiredContexts(), 0) << "this test must run in a fresh process";
+
+  // Calls that fail their own argument check, and AES calls, initialize nothing.
+  EXPECT_EQ(Sealwort_EncryptMessage("x", nullptr), 0);
+  EXPECT_EQ(Sealwort_DecryptMessageWithPasswordAndUTF8("p", "x", nullptr), 0);
+  unsigned char *out = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(Sealwort_AES_Encrypt(nullptr, 0, nullptr, 0, &out, &length), 1);
+  Sealwort_FreeBuffer(out);
+  EXPECT_EQ(AcquiredContexts(), 0);
+  EXPECT_FALSE(g_defaultPassphrase.m_initialized.load());
+
+  // A provider that fails leaves the passphrase empty and is tried again.
+  platform::probe::FailAcquisitions(2, 0x80090020u /* NTE_FAIL */);
+  char *text = nullptr;
+  EXPECT_EQ(Sealwort_EncryptMessage("x", &text), 0);
+  EXPECT_EQ(Sealwort_EncryptMessageWithPassword("pw", "x", &text), 0);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_FALSE(g_defaultPassphrase.m_initialized.load());
+  EXPECT_EQ(std::string(g_defaultPassphrase.m_text), "");
+  EXPECT_EQ(AcquiredContexts(), 0);
+
+  // Racing first calls: one context between them, every result right.
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  std::atomic<bool> go{false};
+  std::vector<std::string> results(16);
+  for (int t = 0; t < 16; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      char *r = nullptr;
+      if (Sealwort_EncryptMessageWithPassword("password", "Hello, world", &r) != 1) {
+        ++wrong;
+        return;
+      }
+      results[t] = r;
+      Sealwort_FreeBuffer(r);
+    });
+  }
+  go.store(true);
+  for (auto &thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (const auto &r : results) EXPECT_EQ(r, "+ipoYT4heZQnB5moMg==");
+  EXPECT_EQ(AcquiredContexts(), 1);
+  EXPECT_TRUE(g_defaultPassphrase.m_initialized.load());
+  EXPECT_EQ(std::string(g_defaultPassphrase.m_text).size(), 36u);
+}
+
+}  // namespace
+}  // namespace sealwort::test
