@@ -1,0 +1,168 @@
+// The conversions under real locales: UTF-8, Latin-1 and KOI8-R.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "encoding/codepage.h"
+#include "support/bytes.h"
+#include "support/locale_scope.h"
+
+namespace sealwort::test {
+namespace {
+
+using Counted = int (*)(const char *, std::int32_t, char **, std::int32_t *);
+using Whole = bool (*)(const char *, std::string &);
+
+std::string Counted_(Counted convert, const std::string &in) {
+  char *out = nullptr;
+  std::int32_t count = -1;
+  if (convert(in.data(), static_cast<std::int32_t>(in.size()), &out, &count) != 1) return "<failed>";
+  std::string result(out, static_cast<std::size_t>(count));
+  delete[] out;
+  return result;
+}
+
+std::string Whole_(Whole convert, const std::string &in) {
+  std::string out = "<untouched>";
+  if (!convert(in.c_str(), out)) return "<failed>";
+  return out;
+}
+
+const char *const kLocales[] = {"en_US.UTF-8", "en_US.ISO-8859-1", "ru_RU.KOI8-R", "C"};
+
+TEST(Codepage, AsciiIsTheSameBytesEverywhere) {
+  std::string ascii;
+  for (int c = 1; c < 128; ++c) ascii += static_cast<char>(c);
+  for (const char *name : kLocales) {
+    SEALWORT_USE_LOCALE(name);
+    EXPECT_EQ(Counted_(ToUtf8Bytes, ascii), ascii) << name;
+    EXPECT_EQ(Counted_(FromUtf8Bytes, ascii), ascii) << name;
+    EXPECT_EQ(Whole_(ToUtf8, ascii), ascii) << name;
+    EXPECT_EQ(Whole_(FromUtf8, ascii), ascii) << name;
+    EXPECT_EQ(Whole_(ToUtf8, ""), "") << name;
+    EXPECT_EQ(Whole_(FromUtf8, ""), "") << name;
+  }
+}
+
+TEST(Codepage, CountedFormsConvertExactlyTheirCount) {
+  SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
+  char *out = nullptr;
+  std::int32_t count = -1;
+  ASSERT_EQ(ToUtf8Bytes("", 0, &out, &count), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_NE(out, nullptr);
+  delete[] out;
+  ASSERT_EQ(ToUtf8Bytes(nullptr, 0, &out, &count), 1);
+  EXPECT_EQ(count, 0);
+  delete[] out;
+  // Zero bytes are characters like any other; nothing is appended.
+  const std::string withZeros("a\0\xFC\0", 4);
+  EXPECT_EQ(Counted_(ToUtf8Bytes, withZeros), std::string("a\0\xC3\xBC\0", 5));
+  EXPECT_EQ(Counted_(FromUtf8Bytes, std::string("a\0\xC3\xBC\0", 5)), withZeros);
+}
+
+TEST(Codepage, OutOfContractCountsAreRejected) {
+  char marker = 0;
+  char *out = &marker;
+  std::int32_t count = 77;
+  for (Counted convert : {ToUtf8Bytes, FromUtf8Bytes}) {
+    EXPECT_EQ(convert("abc", -1, &out, &count), 0);
+    EXPECT_EQ(convert("abc", INT32_MIN, &out, &count), 0);
+    EXPECT_EQ(convert(nullptr, 3, &out, &count), 0);
+    EXPECT_EQ(convert("abc", 3, nullptr, &count), 0);
+    EXPECT_EQ(convert("abc", 3, &out, nullptr), 0);
+  }
+  EXPECT_EQ(out, &marker);
+  EXPECT_EQ(count, 77);
+}
+
+TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
+  SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
+  const std::string latin1 = "\x47\x72\xFC\xDF\x65";  // "Grüße"
+  const std::string utf8 = "\x47\x72\xC3\xBC\xC3\x9F\x65";
+  EXPECT_EQ(Hex(AsBytes(Counted_(ToUtf8Bytes, latin1))), Hex(AsBytes(utf8)));
+  EXPECT_EQ(Counted_(FromUtf8Bytes, utf8), latin1);
+  EXPECT_EQ(Whole_(ToUtf8, latin1), utf8);
+  EXPECT_EQ(Whole_(FromUtf8, utf8), latin1);
+  // Every Latin-1 character survives the round trip.
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  EXPECT_EQ(Counted_(FromUtf8Bytes, Counted_(ToUtf8Bytes, all)), all);
+
+  // "€" is not in Latin-1: transliterated, never a failure.
+  EXPECT_EQ(Counted_(FromUtf8Bytes, "price \xE2\x82\xAC" "5"), "price EUR5");
+  // Invalid UTF-8: one substitute per maximal invalid subsequence.
+  const struct {
+    std::string in, out;
+  } invalid[] = {
+      {"\xC3\x28", "?("},          // lead byte without its continuation
+      {"a\x80" "b", "a?b"},        // lone continuation byte
+      {"x\xE2\x82", "x?"},         // truncated at the end
+      {"\xE2\x82" "y", "?y"},      // truncated in the middle
+      {"\xED\xA0\x80", "???"},     // encoded surrogate
+      {"\xC0\xAF", "??"},          // overlong
+      {"\xF4\x90\x80\x80", "????"} // above U+10FFFF
+  };
+  for (const auto &c : invalid) {
+    EXPECT_EQ(Counted_(FromUtf8Bytes, c.in), c.out) << Hex(AsBytes(c.in));
+    EXPECT_EQ(Whole_(FromUtf8, c.in), c.out) << Hex(AsBytes(c.in));
+  }
+}
+
+TEST(Codepage, InvalidUtf8BecomesReplacementCharactersInUtf8Locales) {
+  SEALWORT_USE_LOCALE("en_US.UTF-8");
+  EXPECT_EQ(Counted_(ToUtf8Bytes, "a\xC3\x28" "b\xE2\x82"), "a\xEF\xBF\xBD(b\xEF\xBF\xBD");
+  EXPECT_EQ(Counted_(FromUtf8Bytes, "\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");  // beyond the BMP
+}
+
+TEST(Codepage, Koi8rIsTheLocalCodePageUnderItsLocale) {
+  SEALWORT_USE_LOCALE("ru_RU.KOI8-R");
+  const std::string koi8 = "\xF0\xD2\xC9\xD7\xC5\xD4";  // "Привет"
+  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+  EXPECT_EQ(Counted_(ToUtf8Bytes, koi8), utf8);
+  EXPECT_EQ(Counted_(FromUtf8Bytes, utf8), koi8);
+  // Latin-1 letters are not in KOI8-R.
+  const std::string back = Counted_(FromUtf8Bytes, "\xC3\xBC");
+  EXPECT_NE(back, "<failed>");
+  EXPECT_NE(back, "\xC3\xBC");
+}
+
+TEST(Codepage, TheCLocaleIsTakenAsUtf8) {
+  SEALWORT_USE_LOCALE("C");
+  EXPECT_EQ(Counted_(ToUtf8Bytes, "Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(Counted_(FromUtf8Bytes, "\xE2\x82\xAC"), "\xE2\x82\xAC");
+}
+
+TEST(Codepage, EachThreadConvertsWithItsOwnLocale) {
+  const struct {
+    const char *locale;
+    std::string local;
+  } cases[] = {{"en_US.ISO-8859-1", "\xFC"}, {"ru_RU.KOI8-R", "?"}, {"en_US.UTF-8", "\xC3\xBC"}};
+  std::vector<std::thread> threads;
+  std::vector<std::string> results(3 * 8);
+  for (int round = 0; round < 8; ++round) {
+    for (int i = 0; i < 3; ++i) {
+      threads.emplace_back([&, round, i] {
+        LocaleScope scope(cases[i].locale);
+        std::string last;
+        for (int k = 0; k < 200 && scope.ok(); ++k) last = Counted_(FromUtf8Bytes, "\xC3\xBC");
+        results[round * 3 + i] = scope.ok() ? last : "<no locale>";
+      });
+    }
+  }
+  for (auto &thread : threads) thread.join();
+  for (int round = 0; round < 8; ++round)
+    for (int i = 0; i < 3; ++i) {
+      const std::string &r = results[round * 3 + i];
+      if (i == 1) {
+        EXPECT_EQ(r.size(), 1u) << cases[i].locale;  // a one-byte substitute
+      } else {
+        EXPECT_EQ(r, cases[i].local) << cases[i].locale;
+      }
+    }
+}
+
+}  // namespace
+}  // namespace sealwort::test

@@ -1,0 +1,128 @@
+// The UTF-8 forms of both families, under a Latin-1 locale where the local
+// bytes and the UTF-8 bytes differ.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sealwort.h"
+#include "support/bytes.h"
+#include "support/locale_scope.h"
+
+namespace sealwort::test {
+namespace {
+
+using Message2 = int (*)(const char *, char **);
+using Message3 = int (*)(const char *, const char *, char **);
+using Aes = int (*)(const unsigned char *, int32_t, const unsigned char *, int32_t,
+                    unsigned char **, int32_t *);
+
+std::string Text(Message3 function, const char *password, const std::string &message) {
+  char *out = nullptr;
+  if (function(password, message.c_str(), &out) != 1) return "<failed>";
+  std::string text(out);
+  Sealwort_FreeBuffer(out);
+  return text;
+}
+
+std::string Text(Message2 function, const std::string &message) {
+  char *out = nullptr;
+  if (function(message.c_str(), &out) != 1) return "<failed>";
+  std::string text(out);
+  Sealwort_FreeBuffer(out);
+  return text;
+}
+
+std::string Bytes_(Aes function, const std::string &data, const std::string &key = "k") {
+  unsigned char *out = nullptr;
+  int32_t length = -1;
+  if (function(reinterpret_cast<const unsigned char *>(data.data()), static_cast<int32_t>(data.size()),
+               reinterpret_cast<const unsigned char *>(key.data()), static_cast<int32_t>(key.size()),
+               &out, &length) != 1)
+    return "<failed>";
+  std::string bytes(reinterpret_cast<char *>(out), static_cast<std::size_t>(length));
+  Sealwort_FreeBuffer(out);
+  return bytes;
+}
+
+const std::string kLatin1 = "Gr\xFC\xDF" "e";
+const std::string kUtf8 = "Gr\xC3\xBC\xC3\x9F" "e";
+
+TEST(Utf8Functions, AgreeWithTheirPlainTwinsOnAscii) {
+  SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
+  const std::string ascii = "plain ASCII text, 7 bits only";
+  const std::string text = Text(Sealwort_EncryptMessageWithPassword, "pw", ascii);
+  EXPECT_EQ(Text(Sealwort_EncryptMessageWithPasswordAndUTF8, "pw", ascii), text);
+  EXPECT_EQ(Text(Sealwort_DecryptMessageWithPasswordAndUTF8, "pw", text), ascii);
+  EXPECT_EQ(Text(Sealwort_EncryptMessageWithUTF8, ascii), Text(Sealwort_EncryptMessage, ascii));
+  EXPECT_EQ(Text(Sealwort_DecryptMessageWithUTF8, Text(Sealwort_EncryptMessage, ascii)), ascii);
+
+  const std::string ciphertext = Bytes_(Sealwort_AES_Encrypt, ascii);
+  EXPECT_EQ(Bytes_(Sealwort_AES_EncryptWithUTF8, ascii), ciphertext);
+  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, ciphertext), ascii);
+}
+
+TEST(Utf8Functions, MessagesRoundTripInTheLocalCodePage) {
+  SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
+  const std::string text = Text(Sealwort_EncryptMessageWithPasswordAndUTF8, "pw", kLatin1);
+  EXPECT_EQ(Text(Sealwort_DecryptMessageWithPasswordAndUTF8, "pw", text), kLatin1);
+  // Inside the ciphertext the message is UTF-8.
+  EXPECT_EQ(Text(Sealwort_DecryptMessageWithPassword, "pw", text), kUtf8);
+  EXPECT_EQ(text, Text(Sealwort_EncryptMessageWithPassword, "pw", kUtf8));
+  // Local bytes encrypted as they are come back read as UTF-8, with substitutes.
+  const std::string raw = Text(Sealwort_EncryptMessageWithPassword, "pw", kLatin1);
+  EXPECT_EQ(Text(Sealwort_DecryptMessageWithPasswordAndUTF8, "pw", raw), "Gr??e");
+
+  const std::string defaultText = Text(Sealwort_EncryptMessageWithUTF8, kLatin1);
+  EXPECT_EQ(Text(Sealwort_DecryptMessageWithUTF8, defaultText), kLatin1);
+  EXPECT_EQ(Text(Sealwort_DecryptMessage, defaultText), kUtf8);
+}
+
+TEST(Utf8Functions, ThePasswordIsNeverConverted) {
+  SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
+  const char *password = "p\xE4ss";  // Latin-1 "päss"
+  EXPECT_EQ(Text(Sealwort_EncryptMessageWithPasswordAndUTF8, password, "ascii"),
+            Text(Sealwort_EncryptMessageWithPassword, password, "ascii"));
+  EXPECT_NE(Text(Sealwort_EncryptMessageWithPassword, "p\xC3\xA4ss", "ascii"),
+            Text(Sealwort_EncryptMessageWithPassword, password, "ascii"));
+}
+
+TEST(Utf8Functions, AesCiphertextLengthFollowsTheUtf8Bytes) {
+  SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
+  const std::string fifteen(15, '\xE9');  // 15 × "é": 15 bytes here, 30 in UTF-8
+  EXPECT_EQ(Bytes_(Sealwort_AES_Encrypt, fifteen).size(), 16u);
+  const std::string ciphertext = Bytes_(Sealwort_AES_EncryptWithUTF8, fifteen);
+  ASSERT_EQ(ciphertext.size(), 32u);
+  std::string utf8;
+  for (int i = 0; i < 15; ++i) utf8 += "\xC3\xA9";
+  EXPECT_EQ(Bytes_(Sealwort_AES_Decrypt, ciphertext), utf8);
+  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, ciphertext), fifteen);
+  // Any ciphertext of UTF-8 bytes decrypts to local text.
+  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, Bytes_(Sealwort_AES_Encrypt, kUtf8)), kLatin1);
+}
+
+TEST(Utf8Functions, AesEdgeCases) {
+  SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
+  const std::string empty = Bytes_(Sealwort_AES_EncryptWithUTF8, "");
+  EXPECT_EQ(empty, Bytes_(Sealwort_AES_Encrypt, ""));
+  EXPECT_EQ(empty.size(), 16u);
+  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, empty), "");
+  // Zero bytes inside the text are converted and kept; none is added.
+  const std::string withZero("a\0\xFC", 3);
+  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, Bytes_(Sealwort_AES_EncryptWithUTF8, withZero)),
+            withZero);
+
+  for (const std::string &bad : {std::string(), std::string(15, 'x'), std::string(17, 'x')})
+    EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, bad), "<failed>") << bad.size();
+  unsigned char marker = 0;
+  unsigned char *out = &marker;
+  int32_t length = 5;
+  const unsigned char data[16] = {};
+  EXPECT_EQ(Sealwort_AES_EncryptWithUTF8(data, -1, data, 4, &out, &length), 0);
+  EXPECT_EQ(Sealwort_AES_EncryptWithUTF8(data, 16, data, 33, &out, &length), 0);
+  EXPECT_EQ(Sealwort_AES_DecryptWithUTF8(data, 16, data, -1, &out, &length), 0);
+  EXPECT_EQ(out, &marker);
+  EXPECT_EQ(length, 5);
+}
+
+}  // namespace
+}  // namespace sealwort::test
