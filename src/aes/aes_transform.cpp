@@ -20,14 +20,17 @@ using CbcDecryption =
 constexpr unsigned char kKeyFill = 0x80;
 
 // Pumps the whole input through the mode with PKCS #7 padding into `area`,
-// whose capacity the caller sized, and returns the bytes delivered.
+// whose capacity the caller sized, and returns the bytes delivered.  The
+// sink and the filter live here; each stage reaches the next through a
+// Redirector, the only thing a stage owns, so a failed allocation anywhere
+// in the chain leaves nothing behind.
 std::size_t Pump(CryptoPP::StreamTransformation &mode, const unsigned char *data,
                  std::size_t length, unsigned char *area, std::size_t capacity) {
-  auto *sink = new CryptoPP::ArraySink(area, capacity);
-  auto *filter = new CryptoPP::StreamTransformationFilter(
-      mode, sink, CryptoPP::StreamTransformationFilter::PKCS_PADDING);
-  CryptoPP::StringSource source(data, length, true, filter);
-  return static_cast<std::size_t>(sink->TotalPutLength());
+  CryptoPP::ArraySink sink(area, capacity);
+  CryptoPP::StreamTransformationFilter filter(mode, new CryptoPP::Redirector(sink),
+                                              CryptoPP::StreamTransformationFilter::PKCS_PADDING);
+  CryptoPP::StringSource source(data, length, true, new CryptoPP::Redirector(filter));
+  return static_cast<std::size_t>(sink.TotalPutLength());
 }
 
 }  // namespace
