@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Quick start, part one: installs what the build needs (where missing),
+# builds everything, and shows the command at work on both families.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build --parallel "$(nproc)"
+
+sealwort=build/tools/sealwort
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+message="Hello from Sealwort"
+echo "== message family (default passphrase)"
+ciphertext=$("$sealwort" encrypt "$message")
+echo "encrypt \"$message\"  ->  $ciphertext"
+echo "decrypt $ciphertext  ->  \"$("$sealwort" decrypt "$ciphertext")\""
+
+echo "== message family (password from a file)"
+printf 'correct horse battery staple\n' > "$work/password.txt"
+ciphertext=$("$sealwort" encrypt --password-file "$work/password.txt" "$message")
+echo "encrypt \"$message\"  ->  $ciphertext"
+echo "decrypt $ciphertext  ->  \"$("$sealwort" decrypt --password-file "$work/password.txt" "$ciphertext")\""
+
+echo "== AES-256-CBC on a file"
+cp README.md "$work/plain.txt"
+"$sealwort" aes-encrypt --key-hex 000102030405060708090a0b0c0d0e0f "$work/plain.txt" -o "$work/plain.enc"
+"$sealwort" aes-decrypt --key-hex 000102030405060708090a0b0c0d0e0f "$work/plain.enc" -o "$work/plain.dec"
+echo "README.md: $(stat -c %s "$work/plain.txt") bytes -> ciphertext $(stat -c %s "$work/plain.enc") bytes -> decrypted $(stat -c %s "$work/plain.dec") bytes"
+cmp "$work/plain.txt" "$work/plain.dec" && echo "decrypted file is identical to the original"

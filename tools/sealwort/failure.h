@@ -1,0 +1,19 @@
+// How the command reports what went wrong: one line on standard error and
+// an exit status (1 for a failed operation, 2 for wrong usage).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace sealwort::cli {
+
+struct Failure : std::runtime_error {
+  Failure(const std::string &message, int status = 1) : std::runtime_error(message), status(status) {}
+  int status;
+};
+
+struct UsageError : Failure {
+  explicit UsageError(const std::string &message) : Failure(message, 2) {}
+};
+
+}  // namespace sealwort::cli
