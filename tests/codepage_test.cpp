@@ -93,6 +93,10 @@ TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
 
   // "€" is not in Latin-1: transliterated, never a failure.
   EXPECT_EQ(Counted_(FromUtf8Bytes, "price \xE2\x82\xAC" "5"), "price EUR5");
+  // A combining mark is transliterated to nothing; alone it must still
+  // convert to something (found by fuzzing).
+  EXPECT_EQ(Counted_(FromUtf8Bytes, "\xD7\x82"), "?");
+  EXPECT_EQ(Whole_(FromUtf8, "\xD7\x82\xD7\x82"), "??");
   // Invalid UTF-8: one substitute per maximal invalid subsequence.
   const struct {
     std::string in, out;

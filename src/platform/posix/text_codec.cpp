@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -70,14 +71,56 @@ std::size_t Utf8InvalidLength(const unsigned char *s, std::size_t left) {
   return length;
 }
 
+// iconv descriptors of the calling thread, kept open: opening one loads the
+// character set's module and closing the last one unloads it again, which
+// costs more than a conversion.  A descriptor serves one thread at a time.
+class ConverterCache {
+ public:
+  ConverterCache() = default;
+  ConverterCache(const ConverterCache &) = delete;
+  ConverterCache &operator=(const ConverterCache &) = delete;
+  ~ConverterCache() {
+    for (const Entry &entry : entries_) iconv_close(entry.cd);
+  }
+
+  // The descriptor from `from` to `to`, in its initial state; (iconv_t)-1
+  // when iconv does not know the pair.
+  iconv_t Get(const std::string &to, const char *from) {
+    for (Entry &entry : entries_)
+      if (entry.to == to && entry.from == from) {
+        iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);
+        return entry.cd;
+      }
+    const iconv_t cd = iconv_open(to.c_str(), from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
+    if (entries_.size() == kCapacity) {
+      iconv_close(entries_.front().cd);
+      entries_.erase(entries_.begin());
+    }
+    try {
+      entries_.push_back({to, from, cd});
+    } catch (...) {
+      iconv_close(cd);
+      throw;
+    }
+    return cd;
+  }
+
+ private:
+  struct Entry {
+    std::string to;
+    std::string from;
+    iconv_t cd;
+  };
+  static constexpr std::size_t kCapacity = 8;
+  std::vector<Entry> entries_;
+};
+
+thread_local ConverterCache t_converters;
+
 class Converter {
  public:
-  Converter(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
-  Converter(const Converter &) = delete;
-  Converter &operator=(const Converter &) = delete;
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
+  Converter(const std::string &to, const char *from) : cd_(t_converters.Get(to, from)) {}
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts all of [in, in + length) into `out`.  `skip` says how many
@@ -192,7 +235,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const WCHAR *lpWideCharStr
   }
   try {
     const bool utf8 = IsUtf8(charset);
-    Converter converter(utf8 ? kUtf8 : (std::string(charset) + "//TRANSLIT").c_str(), kUtf16);
+    Converter converter(utf8 ? std::string(kUtf8) : std::string(charset) + "//TRANSLIT", kUtf16);
     if (!converter.ok()) return Fail(ERROR_INVALID_PARAMETER);
     // A unit iconv cannot take is a lone surrogate, or a character that the
     // target lacks; a surrogate pair goes as one.
@@ -204,6 +247,12 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const WCHAR *lpWideCharStr
     std::string narrow;
     converter.Run(reinterpret_cast<const char *>(lpWideCharStr), units * sizeof(WCHAR), narrow,
                   skip, utf8 ? "\xEF\xBF\xBD" : "?");
+    // Transliteration may render a character as nothing (a combining mark,
+    // say).  Text made only of such characters becomes one '?' each rather
+    // than nothing, which would read as a failed conversion.
+    if (narrow.empty())
+      for (std::size_t i = 0; i < units; ++i)
+        if (lpWideCharStr[i] < 0xDC00 || lpWideCharStr[i] > 0xDFFF) narrow += '?';
     return Deliver(narrow, lpMultiByteStr, cbMultiByte);
   } catch (...) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
