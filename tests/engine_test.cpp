@@ -9,7 +9,9 @@
 #include "engine/encrypt_engine.h"
 #include "platform/provider_probe.h"
 #include "support/bytes.h"
+#ifdef SEALWORT_TEST_HAVE_OPENSSL
 #include "support/openssl_reference.h"
+#endif
 
 namespace sealwort::test {
 namespace {
@@ -55,6 +57,7 @@ TEST_F(EngineTest, KnownAnswersOfTheRealCryptoApi) {
   }
 }
 
+#ifdef SEALWORT_TEST_HAVE_OPENSSL
 TEST_F(EngineTest, CipherBytesAreRc4OfMessageAndTerminatorUnderMd5DerivedKey) {
   std::mt19937 rng(3);
   for (int round = 0; round < 200; ++round) {
@@ -70,6 +73,7 @@ TEST_F(EngineTest, CipherBytesAreRc4OfMessageAndTerminatorUnderMd5DerivedKey) {
     ASSERT_EQ(Decrypt(password.c_str(), expected.c_str()), message) << "round " << round;
   }
 }
+#endif
 
 TEST_F(EngineTest, MessageKeyLengthsFollowPasswordLength) {
   const struct {

@@ -17,6 +17,7 @@
 
 namespace sealwort::platform {
 using ::BOOL;
+using ::UINT;
 using ::BYTE;
 using ::DWORD;
 using ::HCRYPTHASH;

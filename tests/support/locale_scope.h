@@ -8,6 +8,16 @@
 
 namespace sealwort::test {
 
+#ifdef _WIN32
+// Windows takes the code page from the process (ANSI or OEM file
+// functions), not from a thread's locale: the tests run in code page 1252,
+// which agrees with Latin-1 on every character they use.
+class LocaleScope {
+ public:
+  explicit LocaleScope(const char *) {}
+  bool ok() const { return true; }
+};
+#else
 class LocaleScope {
  public:
   explicit LocaleScope(const char *name) : locale_(newlocale(LC_ALL_MASK, name, nullptr)) {
@@ -26,6 +36,7 @@ class LocaleScope {
   locale_t locale_;
   locale_t previous_ = nullptr;
 };
+#endif
 
 }  // namespace sealwort::test
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds Crypto++ as a static library for 32-bit Windows from Debian's own
+# source package, into PREFIX (include/cryptopp, lib/libcryptopp.a).
+#   usage: scripts/build-cryptopp-mingw.sh PREFIX
+set -euo pipefail
+prefix=$(realpath -m "$1")
+[ -f "$prefix/lib/libcryptopp.a" ] && exit 0
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# apt-get source needs deb-src entries for the suites the machine uses.
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$list" ] || continue
+    grep -q '^Types: deb$' "$list" || continue
+    sed 's/^Types: deb$/Types: deb-src/' "$list" |
+      as_root tee "/etc/apt/sources.list.d/sealwort-src-$(basename "$list")" > /dev/null
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list |
+      as_root tee /etc/apt/sources.list.d/sealwort-src.list > /dev/null
+  fi
+  as_root apt-get update -q
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && apt-get source -q libcrypto++ > /dev/null)
+src=$(find "$work" -maxdepth 1 -type d -name 'libcrypto++-*' | head -n 1)
+[ -n "$src" ] || { echo "apt-get source libcrypto++ gave no source tree" >&2; exit 1; }
+
+# Assembly and CPU-specific code paths stay off: the library must run on
+# any 32-bit x86 Windows machine, and under Wine.
+make -C "$src" -f GNUmakefile-cross static -j"$(nproc)" \
+  CXX=i686-w64-mingw32-g++-posix AR=i686-w64-mingw32-ar RANLIB=i686-w64-mingw32-ranlib \
+  CXXFLAGS="-O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM" > "$work/build.log" 2>&1 ||
+  { tail -n 40 "$work/build.log" >&2; exit 1; }
+
+mkdir -p "$prefix/include/cryptopp" "$prefix/lib"
+cp "$src"/*.h "$prefix/include/cryptopp/"
+cp "$src/libcryptopp.a" "$prefix/lib/"
+echo "Crypto++ for i686-w64-mingw32 is in $prefix"

@@ -1,0 +1,172 @@
+/* A host program that loads the library at run time, resolves all thirteen
+ * functions (on Windows by name and by ordinal, which must agree), runs a
+ * table of inputs through the twelve cipher functions, releases every
+ * result, and unloads the library.  It prints one line per call, so the
+ * outputs of Sealwort.dll and libsealwort.so can be compared byte for byte.
+ *
+ * usage: host LIBRARY
+ * The text inputs are Latin-1/cp1252 bytes: the Linux run selects a Latin-1
+ * locale, Windows uses its ANSI code page 1252. */
+#include <locale.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#ifdef _WIN32
+#include <windows.h>
+typedef HMODULE Library;
+#else
+#include <dlfcn.h>
+typedef void *Library;
+#endif
+
+typedef int (*Message2)(const char *, char **);
+typedef int (*Message3)(const char *, const char *, char **);
+typedef int (*Aes)(const unsigned char *, int32_t, const unsigned char *, int32_t, unsigned char **,
+                   int32_t *);
+typedef void (*Free)(void *);
+
+static const char *const kNames[13] = {
+    "Sealwort_EncryptMessage", "Sealwort_DecryptMessage",
+    "Sealwort_EncryptMessageWithPassword", "Sealwort_DecryptMessageWithPassword",
+    "Sealwort_FreeBuffer", "Sealwort_EncryptMessageWithUTF8",
+    "Sealwort_DecryptMessageWithUTF8", "Sealwort_EncryptMessageWithPasswordAndUTF8",
+    "Sealwort_DecryptMessageWithPasswordAndUTF8", "Sealwort_AES_Encrypt",
+    "Sealwort_AES_Decrypt", "Sealwort_AES_EncryptWithUTF8", "Sealwort_AES_DecryptWithUTF8"};
+
+static void *functions[13];
+
+static void PrintHex(const unsigned char *bytes, size_t length) {
+  size_t i;
+  for (i = 0; i < length; ++i) printf("%02x", bytes[i]);
+}
+
+static int Resolve(Library library) {
+  int i;
+  for (i = 0; i < 13; ++i) {
+#ifdef _WIN32
+    FARPROC byName = GetProcAddress(library, kNames[i]);
+    FARPROC byOrdinal = GetProcAddress(library, MAKEINTRESOURCEA(i + 1));
+    if (byName == NULL || byName != byOrdinal) {
+      fprintf(stderr, "%s: by name %p, ordinal %d %p\n", kNames[i], (void *)byName, i + 1,
+              (void *)byOrdinal);
+      return 0;
+    }
+    memcpy(&functions[i], &byName, sizeof byName);
+#else
+    functions[i] = dlsym(library, kNames[i]);
+    if (functions[i] == NULL) {
+      fprintf(stderr, "%s: not found\n", kNames[i]);
+      return 0;
+    }
+#endif
+  }
+  return 1;
+}
+
+#define FN(type, index) (*(type *)&functions[index])
+
+static void Text2(int index, const char *message) {
+  char *out = NULL;
+  int ok = FN(Message2, index)(message, &out);
+  printf("%s(", kNames[index]);
+  PrintHex((const unsigned char *)message, strlen(message));
+  printf(") = %d ", ok);
+  if (ok) {
+    PrintHex((const unsigned char *)out, strlen(out));
+    FN(Free, 4)(out);
+  }
+  printf("\n");
+}
+
+static void Text3(int index, const char *password, const char *message) {
+  char *out = NULL;
+  int ok = FN(Message3, index)(password, message, &out);
+  printf("%s(%s, ", kNames[index], password);
+  PrintHex((const unsigned char *)message, strlen(message));
+  printf(") = %d ", ok);
+  if (ok) {
+    PrintHex((const unsigned char *)out, strlen(out));
+    FN(Free, 4)(out);
+  }
+  printf("\n");
+}
+
+static void Bytes(int index, const unsigned char *data, int32_t length, const char *key) {
+  unsigned char *out = NULL;
+  int32_t outLength = -1;
+  int ok = FN(Aes, index)(data, length, (const unsigned char *)key, (int32_t)strlen(key), &out,
+                          &outLength);
+  printf("%s(", kNames[index]);
+  PrintHex(data, (size_t)length);
+  printf(", %s) = %d ", key, ok);
+  if (ok) {
+    PrintHex(out, (size_t)outLength);
+    FN(Free, 4)(out);
+  }
+  printf("\n");
+}
+
+int main(int argc, char **argv) {
+  static const char *const messages[] = {"Hello, world", "x", "Gr\xfc\xdf" "e", "\xe9t\xe9 \xe0 Paris",
+                                         "a longer message that spans several Base64 groups"};
+  static const char *const ciphertexts[] = {"x4io/L4WM+XW4yJMnw==", "+ipoYT4heZQnB5moMg==",
+                                            "x4io /L4W\nM+XW4y=JMnw==", "====", "A"};
+  static const char *const keys[] = {"", "k", "0123456789abcdef", "0123456789abcdef0123456789abcdef"};
+  Library library;
+  size_t m, k;
+  if (argc != 2) {
+    fprintf(stderr, "usage: host LIBRARY\n");
+    return 2;
+  }
+#ifdef _WIN32
+  library = LoadLibraryA(argv[1]);
+#else
+  if (setlocale(LC_ALL, "en_US.ISO-8859-1") == NULL) {
+    fprintf(stderr, "locale en_US.ISO-8859-1 is not installed: run scripts/setup.sh\n");
+    return 1;
+  }
+  library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+#endif
+  if (library == NULL || !Resolve(library)) {
+    fprintf(stderr, "cannot load %s\n", argv[1]);
+    return 1;
+  }
+  for (m = 0; m < sizeof messages / sizeof *messages; ++m) {
+    Text2(0, messages[m]);
+    Text2(5, messages[m]);
+    Text3(2, "password", messages[m]);
+    Text3(7, "p\xe4ss", messages[m]);
+  }
+  for (m = 0; m < sizeof ciphertexts / sizeof *ciphertexts; ++m) {
+    Text2(1, ciphertexts[m]);
+    Text2(6, ciphertexts[m]);
+    Text3(3, "password", ciphertexts[m]);
+    Text3(8, "password", ciphertexts[m]);
+  }
+  for (k = 0; k < sizeof keys / sizeof *keys; ++k) {
+    for (m = 0; m < sizeof messages / sizeof *messages; ++m) {
+      unsigned char *cipher = NULL;
+      int32_t cipherLength = 0;
+      const unsigned char *data = (const unsigned char *)messages[m];
+      const int32_t length = (int32_t)strlen(messages[m]);
+      Bytes(9, data, length, keys[k]);
+      Bytes(11, data, length, keys[k]);
+      if (FN(Aes, 11)(data, length, (const unsigned char *)keys[k], (int32_t)strlen(keys[k]), &cipher,
+                      &cipherLength)) {
+        Bytes(10, cipher, cipherLength, keys[k]);
+        Bytes(12, cipher, cipherLength, keys[k]);
+        FN(Free, 4)(cipher);
+      }
+    }
+    Bytes(10, (const unsigned char *)"0123456789abcdef", 16, keys[k]);
+    Bytes(10, (const unsigned char *)"short", 5, keys[k]);
+  }
+  FN(Free, 4)(NULL);
+#ifdef _WIN32
+  FreeLibrary(library);
+#else
+  dlclose(library);
+#endif
+  return 0;
+}
