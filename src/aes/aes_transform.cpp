@@ -1,9 +1,9 @@
 #include "aes/aes_transform.h"
 
-#include <cryptopp/filters.h>
 #include <cryptopp/modes.h>
 #include <cryptopp/rijndael.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace sealwort::aes {
@@ -19,18 +19,19 @@ using CbcDecryption =
 
 constexpr unsigned char kKeyFill = 0x80;
 
-// Pumps the whole input through the mode with PKCS #7 padding into `area`,
-// whose capacity the caller sized, and returns the bytes delivered.  The
-// sink and the filter live here; each stage reaches the next through a
-// Redirector, the only thing a stage owns, so a failed allocation anywhere
-// in the chain leaves nothing behind.
-std::size_t Pump(CryptoPP::StreamTransformation &mode, const unsigned char *data,
-                 std::size_t length, unsigned char *area, std::size_t capacity) {
-  CryptoPP::ArraySink sink(area, capacity);
-  CryptoPP::StreamTransformationFilter filter(mode, new CryptoPP::Redirector(sink),
-                                              CryptoPP::StreamTransformationFilter::PKCS_PADDING);
-  CryptoPP::StringSource source(data, length, true, new CryptoPP::Redirector(filter));
-  return static_cast<std::size_t>(sink.TotalPutLength());
+// PKCS #7 is applied here, around the mode's whole blocks, rather than by
+// a StreamTransformationFilter: setting up a filter chain per call cost
+// more than the cipher for short inputs and needed a copy per stage.
+
+[[noreturn]] void Refuse(const char *why) { throw CryptoPP::InvalidCiphertext(why); }
+
+// Runs the mode over whole blocks a slice at a time: what a slice reads and
+// writes stays in the cache, which keeps long inputs at the cipher's speed.
+void ProcessBlocks(CryptoPP::StreamTransformation &mode, unsigned char *out, const unsigned char *in,
+                   std::size_t length) {
+  constexpr std::size_t kSlice = 16 * 1024;
+  for (std::size_t done = 0; done < length; done += kSlice)
+    mode.ProcessData(out + done, in + done, std::min(kSlice, length - done));
 }
 
 }  // namespace
@@ -46,24 +47,42 @@ Output Encrypt(const unsigned char *data, std::size_t length, const CryptoPP::Se
                const unsigned char (&iv)[kBlockSize]) {
   CbcEncryption mode(keyBlock.data(), keyBlock.size(), iv);
   Output out;
-  out.length = kBlockSize * (length / kBlockSize + 1);
+  const std::size_t whole = length / kBlockSize * kBlockSize;
+  out.length = whole + kBlockSize;
   // Every byte of the area is ciphertext, so it needs no zero fill.
   out.data.reset(new char[out.length]);
-  if (Pump(mode, data, length, out.bytes(), out.length) != out.length)
-    throw CryptoPP::InvalidCiphertext("short ciphertext");
+  ProcessBlocks(mode, out.bytes(), data, whole);
+  // The last block: the remaining bytes, then p bytes of value p.
+  unsigned char last[kBlockSize];
+  const std::size_t rest = length - whole;
+  if (rest > 0) std::memcpy(last, data + whole, rest);
+  std::memset(last + rest, static_cast<int>(kBlockSize - rest), kBlockSize - rest);
+  mode.ProcessData(out.bytes() + whole, last, kBlockSize);
+  std::memset(last, 0, sizeof last);
   return out;
 }
 
 Output Decrypt(const unsigned char *data, std::size_t length, const CryptoPP::SecByteBlock &keyBlock,
                const unsigned char (&iv)[kBlockSize]) {
+  if (length == 0 || length % kBlockSize != 0) Refuse("ciphertext length is not a positive multiple of 16");
   CbcDecryption mode(keyBlock.data(), keyBlock.size(), iv);
+  // The plaintext is written to a ciphertext-sized area that is handed out
+  // as it is; the padding's place is zeroed, so no byte past the plaintext
+  // carries anything.
   Output out;
-  // The plaintext is written to the front of a ciphertext-sized area that
-  // is handed out as it is; only the padding's place is zeroed, so no
-  // uninitialized byte reaches the caller.
   out.data.reset(new char[length]);
-  out.length = Pump(mode, data, length, out.bytes(), length);
-  std::memset(out.bytes() + out.length, 0, length - out.length);
+  unsigned char *plain = out.bytes();
+  ProcessBlocks(mode, plain, data, length);
+  const unsigned char pad = plain[length - 1];
+  unsigned char mismatch = static_cast<unsigned char>(pad == 0 || pad > kBlockSize);
+  for (std::size_t i = 1; i <= kBlockSize && !mismatch; ++i)
+    if (i <= pad) mismatch |= static_cast<unsigned char>(plain[length - i] ^ pad);
+  if (mismatch) {
+    std::memset(plain, 0, length);
+    Refuse("invalid PKCS #7 block padding");
+  }
+  std::memset(plain + length - pad, 0, pad);
+  out.length = length - pad;
   return out;
 }
 

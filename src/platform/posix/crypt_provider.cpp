@@ -1,4 +1,5 @@
-// The CryptoAPI operations of the message cipher, on Crypto++.
+// The CryptoAPI operations of the message cipher: MD5 from Crypto++, RC4
+// here (Crypto++'s RC4 key schedule cost more than half of a message call).
 //
 // Only what a PROV_RSA_FULL verify context offers for CALG_MD5 and CALG_RC4
 // is provided.  Key derivation matches the Windows providers without
@@ -8,12 +9,12 @@
 // wrong kind of handle fails as it does on Windows instead of being misused.
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 
-#include <cryptopp/arc4.h>
 #include <cryptopp/md5.h>
 
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/platform.h"
 #include "platform/probe_state.h"
@@ -21,6 +22,8 @@
 namespace sealwort::platform {
 
 namespace {
+
+constexpr std::size_t kSaltedKeyBytes = 16;
 
 enum class Tag : std::uint32_t { Provider = 0x50524f56, Hash = 0x48415348, Key = 0x4b455920 };
 
@@ -40,16 +43,53 @@ struct Hash : Object {
   BYTE value[CryptoPP::Weak::MD5::DIGESTSIZE] = {};
 };
 
+// RC4 (the ARCFOUR keystream): the permutation of 0..255 and its two
+// indices, held in words: byte stores into the permutation measured a fifth
+// slower per message call.
+class Rc4 {
+ public:
+  // Every key of this provider is 16 bytes (salted to that length).
+  explicit Rc4(const BYTE (&key)[16]) {
+    for (std::uint32_t n = 0; n < 256; ++n) state_[n] = n;
+    std::uint32_t j = 0;
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      const std::uint32_t t = state_[n];
+      j = (j + t + key[n & 15]) & 0xFF;
+      state_[n] = state_[j];
+      state_[j] = t;
+    }
+  }
+  ~Rc4() { std::memset(state_, 0, sizeof state_); }
+
+  void Process(BYTE *data, std::size_t length) {
+    std::uint32_t i = i_, j = j_;
+    for (std::size_t n = 0; n < length; ++n) {
+      i = (i + 1) & 0xFF;
+      const std::uint32_t t = state_[i];
+      j = (j + t) & 0xFF;
+      const std::uint32_t u = state_[j];
+      state_[i] = u;
+      state_[j] = t;
+      data[n] ^= static_cast<BYTE>(state_[(t + u) & 0xFF]);
+    }
+    i_ = i;
+    j_ = j;
+  }
+
+ private:
+  std::uint32_t state_[256];
+  std::uint32_t i_ = 0, j_ = 0;
+};
+
 struct Key : Object {
   Key() : Object(Tag::Key) {}
   ~Key() { std::memset(material, 0, sizeof material); }
-  BYTE material[16] = {};
-  // The running keystream between calls with bFinal false; a final call
-  // drops it, so the next call starts the keystream afresh.
-  std::unique_ptr<CryptoPP::Weak::ARC4> stream;
+  BYTE material[kSaltedKeyBytes] = {};
+  // The keystream runs on across calls with bFinal false; a final call
+  // ends it, so the next call starts the keystream afresh.
+  std::optional<Rc4> stream;
 };
 
-constexpr DWORD kSaltedKeyBytes = 16;
 constexpr DWORD kMinKeyBits = 40;
 constexpr DWORD kMaxKeyBits = 128;
 
@@ -87,13 +127,10 @@ BOOL RunStream(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL bFinal, DWORD dwFlags, BYT
   if (key == nullptr) return Fail(NTE_BAD_KEY);
   if (hHash != 0) return Fail(NTE_BAD_HASH);
   if (dwFlags != 0) return Fail(NTE_BAD_FLAGS);
-  return Guarded([&] {
-    if (!key->stream)
-      key->stream = std::make_unique<CryptoPP::Weak::ARC4>(key->material, kSaltedKeyBytes);
-    if (length > 0) key->stream->ProcessString(pbData, length);
-    if (bFinal) key->stream.reset();
-    return Succeed();
-  });
+  if (!key->stream) key->stream.emplace(key->material);
+  key->stream->Process(pbData, length);
+  if (bFinal) key->stream.reset();
+  return Succeed();
 }
 
 }  // namespace

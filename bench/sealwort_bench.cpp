@@ -1,0 +1,282 @@
+// Sealwort against OpenSSL doing the same jobs on the same buffers, in one
+// run.  AES: allocate the result, encrypt or decrypt, free.  Messages: the
+// library's calls beside a floor that does the same cipher work (three MD5
+// and RC4 passes, Base64, reversals) with OpenSSL's primitives and no
+// allocation.  `--peak-memory` instead measures the peak memory of one AES
+// encryption and decryption of 256 MiB.
+#define OPENSSL_SUPPRESS_DEPRECATED 1
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/md5.h>
+#include <openssl/rc4.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sealwort.h"
+#include "sealwort_build_config.h"
+
+namespace {
+
+const unsigned char kKey[] = "0123456789abcdef0123456789abcdef";
+constexpr int32_t kKeyLength = 32;
+
+std::vector<unsigned char> Buffer(std::size_t size) {
+  std::vector<unsigned char> data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<unsigned char>(i * 131 + 7);
+  return data;
+}
+
+std::vector<unsigned char> SealwortCiphertext(const std::vector<unsigned char> &plain) {
+  unsigned char *out = nullptr;
+  int32_t length = 0;
+  Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), kKey, kKeyLength, &out, &length);
+  std::vector<unsigned char> cipher(out, out + length);
+  Sealwort_FreeBuffer(out);
+  return cipher;
+}
+
+// --- AES -------------------------------------------------------------------
+
+void SealwortAesEncrypt(benchmark::State &state) {
+  const auto plain = Buffer(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    unsigned char *out = nullptr;
+    int32_t length = 0;
+    if (!Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), kKey, kKeyLength, &out,
+                              &length))
+      state.SkipWithError("encryption failed");
+    benchmark::DoNotOptimize(out);
+    Sealwort_FreeBuffer(out);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void SealwortAesDecrypt(benchmark::State &state) {
+  const auto cipher = SealwortCiphertext(Buffer(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    unsigned char *out = nullptr;
+    int32_t length = 0;
+    if (!Sealwort_AES_Decrypt(cipher.data(), static_cast<int32_t>(cipher.size()), kKey, kKeyLength, &out,
+                              &length))
+      state.SkipWithError("decryption failed");
+    benchmark::DoNotOptimize(out);
+    Sealwort_FreeBuffer(out);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The same job with EVP: a fresh context keyed per call, the result buffer
+// allocated and freed per call.
+bool OpenSslAes(bool encrypt, const unsigned char *in, int length, unsigned char **out, int *outLength) {
+  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  *out = static_cast<unsigned char *>(std::malloc(static_cast<std::size_t>(length) + 16));
+  int n = 0, tail = 0;
+  const bool ok = *out != nullptr &&
+                  EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv,
+                                    encrypt ? 1 : 0) == 1 &&
+                  EVP_CipherUpdate(ctx, *out, &n, in, length) == 1 &&
+                  EVP_CipherFinal_ex(ctx, *out + n, &tail) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  *outLength = n + tail;
+  return ok;
+}
+
+void OpenSslAesEncrypt(benchmark::State &state) {
+  const auto plain = Buffer(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    unsigned char *out = nullptr;
+    int length = 0;
+    if (!OpenSslAes(true, plain.data(), static_cast<int>(plain.size()), &out, &length))
+      state.SkipWithError("encryption failed");
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void OpenSslAesDecrypt(benchmark::State &state) {
+  const auto cipher = SealwortCiphertext(Buffer(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    unsigned char *out = nullptr;
+    int length = 0;
+    if (!OpenSslAes(false, cipher.data(), static_cast<int>(cipher.size()), &out, &length))
+      state.SkipWithError("decryption failed");
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// --- Messages ----------------------------------------------------------------
+
+std::string Message(std::size_t size) {
+  std::string text(size, 'm');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+void SealwortEncryptMessage(benchmark::State &state) {
+  const std::string message = Message(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    char *out = nullptr;
+    if (!Sealwort_EncryptMessageWithPassword("benchmark password", message.c_str(), &out))
+      state.SkipWithError("encryption failed");
+    benchmark::DoNotOptimize(out);
+    Sealwort_FreeBuffer(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void SealwortDecryptMessage(benchmark::State &state) {
+  const std::string message = Message(static_cast<std::size_t>(state.range(0)));
+  char *text = nullptr;
+  Sealwort_EncryptMessageWithPassword("benchmark password", message.c_str(), &text);
+  const std::string ciphertext(text);
+  Sealwort_FreeBuffer(text);
+  for (auto _ : state) {
+    char *out = nullptr;
+    if (!Sealwort_DecryptMessageWithPassword("benchmark password", ciphertext.c_str(), &out))
+      state.SkipWithError("decryption failed");
+    benchmark::DoNotOptimize(out);
+    Sealwort_FreeBuffer(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One cipher pass of the message format into `text`: RC4 (key: 5 bytes of
+// MD5(password), 11 zeros) of the message and its terminator, Base64.
+int FloorPass(const char *password, const char *message, std::size_t length, unsigned char *work,
+              char *text) {
+  unsigned char digest[MD5_DIGEST_LENGTH];
+  MD5(reinterpret_cast<const unsigned char *>(password), std::strlen(password), digest);
+  unsigned char key[16] = {};
+  std::memcpy(key, digest, 5);
+  RC4_KEY rc4;
+  RC4_set_key(&rc4, 16, key);
+  RC4(&rc4, length + 1, reinterpret_cast<const unsigned char *>(message), work);
+  return EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), work, static_cast<int>(length + 1));
+}
+
+void FloorMessage(benchmark::State &state, bool decrypt) {
+  const std::string message = Message(static_cast<std::size_t>(state.range(0)));
+  const char *password = "benchmark password";
+  std::vector<unsigned char> work(message.size() * 2 + 64);
+  std::vector<char> s1(64 + message.size() * 2), s2(64 + message.size() * 2), out(message.size() * 2 + 64);
+  for (auto _ : state) {
+    const std::size_t passwordLength = std::strlen(password);
+    int n1 = FloorPass(password, password, passwordLength, work.data(), s1.data());
+    std::reverse(s1.data(), s1.data() + n1);
+    s1[static_cast<std::size_t>(n1)] = 0;
+    int n2 = FloorPass(password, s1.data(), static_cast<std::size_t>(n1), work.data(), s2.data());
+    std::reverse(s2.data(), s2.data() + n2);
+    const int start = n2 > 16 ? (n2 - 16) / 2 : 0;
+    char messageKey[17] = {};
+    std::memcpy(messageKey, s2.data() + start, static_cast<std::size_t>(std::min(16, n2)));
+    if (decrypt) {
+      // Decoding and RC4 cost what encoding and RC4 cost; the floor
+      // decodes a text of the message's length.
+      const int n = FloorPass(messageKey, message.c_str(), message.size(), work.data(), out.data());
+      benchmark::DoNotOptimize(EVP_DecodeBlock(work.data(), reinterpret_cast<unsigned char *>(out.data()), n));
+    } else {
+      benchmark::DoNotOptimize(FloorPass(messageKey, message.c_str(), message.size(), work.data(), out.data()));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void FloorEncryptMessage(benchmark::State &state) { FloorMessage(state, false); }
+void FloorDecryptMessage(benchmark::State &state) { FloorMessage(state, true); }
+
+// --- Peak memory ------------------------------------------------------------
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The input, made without a larger transient peak: the ciphertext is
+// encrypted in place.
+std::vector<unsigned char> PeakInput(bool decrypt, std::size_t size) {
+  std::vector<unsigned char> data = Buffer(size);
+  if (!decrypt) return data;
+  data.resize(size + 16);
+  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  int n = 0, tail = 0;
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv);
+  EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(size));
+  EVP_EncryptFinal_ex(ctx, data.data() + n, &tail);
+  EVP_CIPHER_CTX_free(ctx);
+  return data;
+}
+
+// How far one call raises the process's peak memory, in KiB, measured in a
+// child process of its own so that nothing else has raised it before.
+long PeakGrowthKiB(bool decrypt, std::size_t size) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::vector<unsigned char> input = PeakInput(decrypt, size);
+    const long before = PeakKiB();
+    unsigned char *out = nullptr;
+    int32_t length = 0;
+    const auto function = decrypt ? Sealwort_AES_Decrypt : Sealwort_AES_Encrypt;
+    const int ok = function(input.data(), static_cast<int32_t>(input.size()), kKey, kKeyLength, &out, &length);
+    long growth = ok ? PeakKiB() - before : -1;
+    Sealwort_FreeBuffer(out);
+    if (write(pipeFds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  long growth = -1;
+  if (read(pipeFds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  return growth;
+}
+
+int ReportPeakMemory() {
+  constexpr std::size_t kSize = 256u << 20;
+  const double inputKiB = static_cast<double>(kSize >> 10);
+  std::printf("Peak memory of one call on 256 MiB, beyond its input:\n");
+  for (const bool decrypt : {false, true}) {
+    const long growth = PeakGrowthKiB(decrypt, kSize);
+    if (growth < 0) {
+      std::printf("  %s: failed\n", decrypt ? "decrypt" : "encrypt");
+      return 1;
+    }
+    std::printf("  %s: %ld KiB = %.4f x the input (the budget: %s, 1 x the input, and a few pages)\n",
+                decrypt ? "decrypt" : "encrypt", growth, static_cast<double>(growth) / inputKiB,
+                decrypt ? "one ciphertext-sized buffer" : "the output");
+  }
+  return 0;
+}
+
+}  // namespace
+
+BENCHMARK(SealwortAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+BENCHMARK(OpenSslAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+BENCHMARK(SealwortAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+BENCHMARK(OpenSslAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+BENCHMARK(SealwortEncryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(FloorEncryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(SealwortDecryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(FloorDecryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
+
+int main(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--peak-memory") == 0) return ReportPeakMemory();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
