@@ -73,11 +73,15 @@ Output Decrypt(const unsigned char *data, std::size_t length, const CryptoPP::Se
   out.data.reset(new char[length]);
   unsigned char *plain = out.bytes();
   ProcessBlocks(mode, plain, data, length);
+  // The whole last block is inspected whatever the pad count, so the
+  // time taken does not tell where a padding went wrong.
   const unsigned char pad = plain[length - 1];
-  unsigned char mismatch = static_cast<unsigned char>(pad == 0 || pad > kBlockSize);
-  for (std::size_t i = 1; i <= kBlockSize && !mismatch; ++i)
-    if (i <= pad) mismatch |= static_cast<unsigned char>(plain[length - i] ^ pad);
-  if (mismatch) {
+  unsigned bad = (pad == 0) | (pad > kBlockSize);
+  for (std::size_t i = 1; i <= kBlockSize; ++i) {
+    const unsigned inPadding = 0u - static_cast<unsigned>(i <= pad);
+    bad |= inPadding & static_cast<unsigned>(plain[length - i] ^ pad);
+  }
+  if (bad != 0) {
     std::memset(plain, 0, length);
     Refuse("invalid PKCS #7 block padding");
   }
