@@ -110,6 +110,16 @@ TEST_F(EngineTest, TruncatedCiphertextDecryptsToPrefix) {
   }
 }
 
+TEST_F(EngineTest, MessagesTooLongForTheFormatFailInsteadOfOverflowing) {
+  if (sizeof(void *) < 8) GTEST_SKIP() << "needs more address space than a 32-bit process has";
+  // n + 1 cipher bytes and 4 * ceil((n + 1) / 3) characters must fit the
+  // format's signed 32-bit lengths.
+  const std::string tooLong(kMaxMessageLength + 1, 'm');
+  std::string result = "untouched";
+  EXPECT_EQ(engine_.EncryptString("pw", tooLong.c_str(), result), kFail);
+  EXPECT_EQ(result, "untouched");
+}
+
 TEST(EngineStatus, ArgumentsAndReadiness) {
   CEncryptEngine engine;
   std::string result = "untouched";

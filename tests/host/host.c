@@ -66,10 +66,9 @@ static int Resolve(Library library) {
 
 #define FN(type, index) (*(type *)&functions[index])
 
-static void Text2(int index, const char *message) {
-  char *out = NULL;
-  int ok = FN(Message2, index)(message, &out);
-  printf("%s(", kNames[index]);
+/* Prints one message call: its name, password (or none), message and result. */
+static void PrintText(int index, const char *password, const char *message, int ok, char *out) {
+  printf(password ? "%s(%s, " : "%s(", kNames[index], password);
   PrintHex((const unsigned char *)message, strlen(message));
   printf(") = %d ", ok);
   if (ok) {
@@ -79,17 +78,16 @@ static void Text2(int index, const char *message) {
   printf("\n");
 }
 
+static void Text2(int index, const char *message) {
+  char *out = NULL;
+  const int ok = FN(Message2, index)(message, &out);
+  PrintText(index, NULL, message, ok, out);
+}
+
 static void Text3(int index, const char *password, const char *message) {
   char *out = NULL;
-  int ok = FN(Message3, index)(password, message, &out);
-  printf("%s(%s, ", kNames[index], password);
-  PrintHex((const unsigned char *)message, strlen(message));
-  printf(") = %d ", ok);
-  if (ok) {
-    PrintHex((const unsigned char *)out, strlen(out));
-    FN(Free, 4)(out);
-  }
-  printf("\n");
+  const int ok = FN(Message3, index)(password, message, &out);
+  PrintText(index, password, message, ok, out);
 }
 
 static void Bytes(int index, const unsigned char *data, int32_t length, const char *key) {
