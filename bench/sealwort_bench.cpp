@@ -36,7 +36,8 @@ std::vector<unsigned char> Buffer(std::size_t size) {
 std::vector<unsigned char> SealwortCiphertext(const std::vector<unsigned char> &plain) {
   unsigned char *out = nullptr;
   int32_t length = 0;
-  Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), kKey, kKeyLength, &out, &length);
+  Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), kKey, kKeyLength, &out,
+                       &length);
   std::vector<unsigned char> cipher(out, out + length);
   Sealwort_FreeBuffer(out);
   return cipher;
@@ -49,8 +50,8 @@ void SealwortAesEncrypt(benchmark::State &state) {
   for (auto _ : state) {
     unsigned char *out = nullptr;
     int32_t length = 0;
-    if (!Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), kKey, kKeyLength, &out,
-                              &length))
+    if (!Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), kKey, kKeyLength,
+                              &out, &length))
       state.SkipWithError("encryption failed");
     benchmark::DoNotOptimize(out);
     Sealwort_FreeBuffer(out);
@@ -63,8 +64,8 @@ void SealwortAesDecrypt(benchmark::State &state) {
   for (auto _ : state) {
     unsigned char *out = nullptr;
     int32_t length = 0;
-    if (!Sealwort_AES_Decrypt(cipher.data(), static_cast<int32_t>(cipher.size()), kKey, kKeyLength, &out,
-                              &length))
+    if (!Sealwort_AES_Decrypt(cipher.data(), static_cast<int32_t>(cipher.size()), kKey, kKeyLength,
+                              &out, &length))
       state.SkipWithError("decryption failed");
     benchmark::DoNotOptimize(out);
     Sealwort_FreeBuffer(out);
@@ -74,7 +75,8 @@ void SealwortAesDecrypt(benchmark::State &state) {
 
 // The same job with EVP: a fresh context keyed per call, the result buffer
 // allocated and freed per call.
-bool OpenSslAes(bool encrypt, const unsigned char *in, int length, unsigned char **out, int *outLength) {
+bool OpenSslAes(bool encrypt, const unsigned char *in, int length, unsigned char **out,
+                int *outLength) {
   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
   *out = static_cast<unsigned char *>(std::malloc(static_cast<std::size_t>(length) + 16));
   int n = 0, tail = 0;
@@ -161,14 +163,16 @@ int FloorPass(const char *password, const char *message, std::size_t length, uns
   RC4_KEY rc4;
   RC4_set_key(&rc4, 16, key);
   RC4(&rc4, length + 1, reinterpret_cast<const unsigned char *>(message), work);
-  return EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), work, static_cast<int>(length + 1));
+  return EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), work,
+                         static_cast<int>(length + 1));
 }
 
 void FloorMessage(benchmark::State &state, bool decrypt) {
   const std::string message = Message(static_cast<std::size_t>(state.range(0)));
   const char *password = "benchmark password";
   std::vector<unsigned char> work(message.size() * 2 + 64);
-  std::vector<char> s1(64 + message.size() * 2), s2(64 + message.size() * 2), out(message.size() * 2 + 64);
+  std::vector<char> s1(64 + message.size() * 2), s2(64 + message.size() * 2),
+      out(message.size() * 2 + 64);
   for (auto _ : state) {
     const std::size_t passwordLength = std::strlen(password);
     int n1 = FloorPass(password, password, passwordLength, work.data(), s1.data());
@@ -183,9 +187,11 @@ void FloorMessage(benchmark::State &state, bool decrypt) {
       // Decoding and RC4 cost what encoding and RC4 cost; the floor
       // decodes a text of the message's length.
       const int n = FloorPass(messageKey, message.c_str(), message.size(), work.data(), out.data());
-      benchmark::DoNotOptimize(EVP_DecodeBlock(work.data(), reinterpret_cast<unsigned char *>(out.data()), n));
+      benchmark::DoNotOptimize(
+          EVP_DecodeBlock(work.data(), reinterpret_cast<unsigned char *>(out.data()), n));
     } else {
-      benchmark::DoNotOptimize(FloorPass(messageKey, message.c_str(), message.size(), work.data(), out.data()));
+      benchmark::DoNotOptimize(
+          FloorPass(messageKey, message.c_str(), message.size(), work.data(), out.data()));
     }
     benchmark::ClobberMemory();
   }
@@ -230,7 +236,8 @@ long PeakGrowthKiB(bool decrypt, std::size_t size) {
     unsigned char *out = nullptr;
     int32_t length = 0;
     const auto function = decrypt ? Sealwort_AES_Decrypt : Sealwort_AES_Encrypt;
-    const int ok = function(input.data(), static_cast<int32_t>(input.size()), kKey, kKeyLength, &out, &length);
+    const int ok =
+        function(input.data(), static_cast<int32_t>(input.size()), kKey, kKeyLength, &out, &length);
     long growth = ok ? PeakKiB() - before : -1;
     Sealwort_FreeBuffer(out);
     if (write(pipeFds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
@@ -254,9 +261,10 @@ int ReportPeakMemory() {
       std::printf("  %s: failed\n", decrypt ? "decrypt" : "encrypt");
       return 1;
     }
-    std::printf("  %s: %ld KiB = %.4f x the input (the budget: %s, 1 x the input, and a few pages)\n",
-                decrypt ? "decrypt" : "encrypt", growth, static_cast<double>(growth) / inputKiB,
-                decrypt ? "one ciphertext-sized buffer" : "the output");
+    std::printf(
+        "  %s: %ld KiB = %.4f x the input (the budget: %s, 1 x the input, and a few pages)\n",
+        decrypt ? "decrypt" : "encrypt", growth, static_cast<double>(growth) / inputKiB,
+        decrypt ? "one ciphertext-sized buffer" : "the output");
   }
   return 0;
 }

@@ -43,18 +43,18 @@
 /* SEALWORT_API marks the exported functions.  The library's build defines
  * SEALWORT_BUILDING; hosts define nothing. */
 #if defined(_WIN32)
-#  if defined(SEALWORT_BUILDING)
-#    define SEALWORT_API __declspec(dllexport)
-#  else
-#    define SEALWORT_API __declspec(dllimport)
-#  endif
-#  define SEALWORT_CALL __cdecl
-#elif defined(SEALWORT_BUILDING) && defined(__GNUC__)
-#  define SEALWORT_API __attribute__((visibility("default")))
-#  define SEALWORT_CALL
+#if defined(SEALWORT_BUILDING)
+#define SEALWORT_API __declspec(dllexport)
 #else
-#  define SEALWORT_API
-#  define SEALWORT_CALL
+#define SEALWORT_API __declspec(dllimport)
+#endif
+#define SEALWORT_CALL __cdecl
+#elif defined(SEALWORT_BUILDING) && defined(__GNUC__)
+#define SEALWORT_API __attribute__((visibility("default")))
+#define SEALWORT_CALL
+#else
+#define SEALWORT_API
+#define SEALWORT_CALL
 #endif
 
 #ifdef __cplusplus
@@ -90,32 +90,34 @@ SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage, c
 
 /* Encrypts pszMessage under pszPassword. */
 SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(const char *pszPassword,
-                                                     const char *pszMessage,
-                                                     char **ppszResult);
+                                                                   const char *pszMessage,
+                                                                   char **ppszResult);
 
 /* Decrypts a Sealwort_EncryptMessageWithPassword ciphertext. */
 SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPassword(const char *pszPassword,
-                                                     const char *pszMessage,
-                                                     char **ppszResult);
+                                                                   const char *pszMessage,
+                                                                   char **ppszResult);
 
 /* As Sealwort_EncryptMessage, but encrypts the UTF-8 form of pszMessage,
  * which is taken to be in the local code page. */
-SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage, char **ppszResult);
+SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage,
+                                                               char **ppszResult);
 
 /* As Sealwort_DecryptMessage, but the decrypted text is taken to be UTF-8 and
  * returned in the local code page. */
-SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage, char **ppszResult);
+SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage,
+                                                               char **ppszResult);
 
 /* As Sealwort_EncryptMessageWithPassword over the UTF-8 form of pszMessage. */
 SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPasswordAndUTF8(const char *pszPassword,
-                                                            const char *pszMessage,
-                                                            char **ppszResult);
+                                                                          const char *pszMessage,
+                                                                          char **ppszResult);
 
 /* As Sealwort_DecryptMessageWithPassword, returning the text in the local
  * code page. */
 SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const char *pszPassword,
-                                                            const char *pszMessage,
-                                                            char **ppszResult);
+                                                                          const char *pszMessage,
+                                                                          char **ppszResult);
 
 /* ---------------------------------------------------------------------------
  * AES family: AES-256-CBC, PKCS #7 padding, fixed build-time IV.
@@ -136,28 +138,32 @@ SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const 
 /* Encrypts nDataLen bytes (at most 2,147,483,631) into
  * 16 * (nDataLen / 16 + 1) bytes of ciphertext. */
 SEALWORT_API int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
-                                      const unsigned char *pKey, int32_t nKeyLen,
-                                      unsigned char **ppOut, int32_t *pnOutLen);
+                                                    const unsigned char *pKey, int32_t nKeyLen,
+                                                    unsigned char **ppOut, int32_t *pnOutLen);
 
 /* Decrypts a ciphertext into its plaintext.  Also returns 0 when nDataLen is
  * 0 or not a multiple of 16, or the padding is invalid; there is no other
  * integrity check, so a wrong key usually fails and may yield garbage. */
 SEALWORT_API int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
-                                      const unsigned char *pKey, int32_t nKeyLen,
-                                      unsigned char **ppOut, int32_t *pnOutLen);
+                                                    const unsigned char *pKey, int32_t nKeyLen,
+                                                    unsigned char **ppOut, int32_t *pnOutLen);
 
 /* As Sealwort_AES_Encrypt over the UTF-8 form of nDataLen bytes of local
  * code page text (no terminator needed; zero bytes are converted like any
  * other).  The ciphertext length follows the UTF-8 byte count. */
-SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
-                                              const unsigned char *pKey, int32_t nKeyLen,
-                                              unsigned char **ppOut, int32_t *pnOutLen);
+SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData,
+                                                            int32_t nDataLen,
+                                                            const unsigned char *pKey,
+                                                            int32_t nKeyLen, unsigned char **ppOut,
+                                                            int32_t *pnOutLen);
 
 /* As Sealwort_AES_Decrypt, then converts the UTF-8 plaintext to the local
  * code page.  The result carries no terminator of its own. */
-SEALWORT_API int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
-                                              const unsigned char *pKey, int32_t nKeyLen,
-                                              unsigned char **ppOut, int32_t *pnOutLen);
+SEALWORT_API int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData,
+                                                            int32_t nDataLen,
+                                                            const unsigned char *pKey,
+                                                            int32_t nKeyLen, unsigned char **ppOut,
+                                                            int32_t *pnOutLen);
 
 /* ---------------------------------------------------------------------------
  * Releases a result buffer of any of the functions above.  NULL is ignored.

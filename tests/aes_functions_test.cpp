@@ -148,8 +148,10 @@ TEST(AesFunctions, FailuresLeaveOutputsAsTheCallerSetThem) {
     unsigned char sentinel = kUntouched;
     unsigned char *out = &sentinel;
     int32_t length = 12345;
-    const int32_t dataLength = c.dataLength == -2 ? static_cast<int32_t>(c.data.size()) : c.dataLength;
-    const int32_t keyLength = c.keyLength == -2 ? static_cast<int32_t>(someKey.size()) : c.keyLength;
+    const int32_t dataLength =
+        c.dataLength == -2 ? static_cast<int32_t>(c.data.size()) : c.dataLength;
+    const int32_t keyLength =
+        c.keyLength == -2 ? static_cast<int32_t>(someKey.size()) : c.keyLength;
     EXPECT_EQ(c.function(c.data.data(), dataLength, someKey.data(), keyLength, &out, &length), 0);
     EXPECT_EQ(out, &sentinel);
     EXPECT_EQ(length, 12345);

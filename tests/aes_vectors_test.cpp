@@ -34,12 +34,18 @@ std::vector<Vector> Load(const std::string &file) {
     const auto eq = line.find(" = ");
     if (eq == std::string::npos) continue;
     const std::string field = line.substr(0, eq), value = line.substr(eq + 3);
-    if (field == "COUNT") current = Vector{file + " " + section + " " + value, {}, {}, {}, {}};
-    else if (field == "KEY") current.key = FromHex(value);
-    else if (field == "IV") current.iv = FromHex(value);
-    else if (field == "PLAINTEXT") current.plain = FromHex(value);
-    else if (field == "CIPHERTEXT") current.cipher = FromHex(value);
-    if (!current.key.empty() && !current.iv.empty() && !current.plain.empty() && !current.cipher.empty()) {
+    if (field == "COUNT")
+      current = Vector{file + " " + section + " " + value, {}, {}, {}, {}};
+    else if (field == "KEY")
+      current.key = FromHex(value);
+    else if (field == "IV")
+      current.iv = FromHex(value);
+    else if (field == "PLAINTEXT")
+      current.plain = FromHex(value);
+    else if (field == "CIPHERTEXT")
+      current.cipher = FromHex(value);
+    if (!current.key.empty() && !current.iv.empty() && !current.plain.empty() &&
+        !current.cipher.empty()) {
       vectors.push_back(current);
       current = Vector{};
     }

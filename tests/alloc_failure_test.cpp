@@ -57,10 +57,10 @@ Call Bytes(Function function, std::string data, std::string key) {
     unsigned char sentinel = 0;
     unsigned char *out = &sentinel;
     int32_t length = -7;
-    const int status =
-        function(reinterpret_cast<const unsigned char *>(data.data()), static_cast<int32_t>(data.size()),
-                 reinterpret_cast<const unsigned char *>(key.data()), static_cast<int32_t>(key.size()),
-                 &out, &length);
+    const int status = function(reinterpret_cast<const unsigned char *>(data.data()),
+                                static_cast<int32_t>(data.size()),
+                                reinterpret_cast<const unsigned char *>(key.data()),
+                                static_cast<int32_t>(key.size()), &out, &length);
     alloc::Disarm();
     Outcome outcome{status, out == &sentinel && length == -7, {}};
     if (status == 1) {
@@ -79,7 +79,9 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-  const std::string latin1 = "Gr\xFC\xDF" "e, a longer message to pass through every step";
+  const std::string latin1 =
+      "Gr\xFC\xDF"
+      "e, a longer message to pass through every step";
   const std::string msg = Ciphertext(Text(Sealwort_EncryptMessage, latin1));
   const std::string pwMsg = Ciphertext(Text(Sealwort_EncryptMessageWithPassword, "pw", latin1));
   const std::string utf8Msg = Ciphertext(Text(Sealwort_EncryptMessageWithUTF8, latin1));

@@ -12,7 +12,8 @@ namespace {
 std::string Decode(const std::string &text) {
   Bytes out(text.size() * 3 / 4 + 1, 0xEE);
   std::int32_t count = -1;
-  EXPECT_EQ(DecodeBase64(text.data(), static_cast<std::int32_t>(text.size()), out.data(), &count), 1);
+  EXPECT_EQ(DecodeBase64(text.data(), static_cast<std::int32_t>(text.size()), out.data(), &count),
+            1);
   EXPECT_LE(count, static_cast<std::int32_t>(text.size() * 3 / 4));
   return std::string(out.begin(), out.begin() + count);
 }
@@ -20,8 +21,13 @@ std::string Decode(const std::string &text) {
 TEST(Base64, Rfc4648Vectors) {
   const struct {
     const char *plain, *text;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},   {"foo", "Zm9v"},
-               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"}};
   for (const auto &c : cases) {
     std::string text = "old";
     ASSERT_EQ(EncodeBase64(reinterpret_cast<const unsigned char *>(c.plain),
@@ -37,10 +43,13 @@ TEST(Base64, ReadingSkipsForeignCharactersAndKeepsWholeBytesOfPartialGroups) {
     std::string text, plain;
   } cases[] = {
       {"Zm 9v\r\nYm=F=y", "foobar"},
-      {std::string("Zm9v\0Ym\x80\xff" "Fy", 12), "foobar"},
-      {"Zg", "f"},          // two characters: one byte
-      {"Zm8", "fo"},        // three characters: two bytes
-      {"Zm9vY", "foo"},     // a lone character adds nothing
+      {std::string("Zm9v\0Ym\x80\xff"
+                   "Fy",
+                   12),
+       "foobar"},
+      {"Zg", "f"},       // two characters: one byte
+      {"Zm8", "fo"},     // three characters: two bytes
+      {"Zm9vY", "foo"},  // a lone character adds nothing
       {"=====", ""},
       {"", ""},
   };

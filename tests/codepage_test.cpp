@@ -18,7 +18,8 @@ using Whole = bool (*)(const char *, std::string &);
 std::string Counted_(Counted convert, const std::string &in) {
   char *out = nullptr;
   std::int32_t count = -1;
-  if (convert(in.data(), static_cast<std::int32_t>(in.size()), &out, &count) != 1) return "<failed>";
+  if (convert(in.data(), static_cast<std::int32_t>(in.size()), &out, &count) != 1)
+    return "<failed>";
   std::string result(out, static_cast<std::size_t>(count));
   delete[] out;
   return result;
@@ -92,7 +93,10 @@ TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
   EXPECT_EQ(Counted_(FromUtf8Bytes, Counted_(ToUtf8Bytes, all)), all);
 
   // "€" is not in Latin-1: transliterated, never a failure.
-  EXPECT_EQ(Counted_(FromUtf8Bytes, "price \xE2\x82\xAC" "5"), "price EUR5");
+  EXPECT_EQ(Counted_(FromUtf8Bytes,
+                     "price \xE2\x82\xAC"
+                     "5"),
+            "price EUR5");
   // A combining mark is transliterated to nothing; alone it must still
   // convert to something (found by fuzzing).
   EXPECT_EQ(Counted_(FromUtf8Bytes, "\xD7\x82"), "?");
@@ -101,13 +105,17 @@ TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
   const struct {
     std::string in, out;
   } invalid[] = {
-      {"\xC3\x28", "?("},          // lead byte without its continuation
-      {"a\x80" "b", "a?b"},        // lone continuation byte
-      {"x\xE2\x82", "x?"},         // truncated at the end
-      {"\xE2\x82" "y", "?y"},      // truncated in the middle
-      {"\xED\xA0\x80", "???"},     // encoded surrogate
-      {"\xC0\xAF", "??"},          // overlong
-      {"\xF4\x90\x80\x80", "????"} // above U+10FFFF
+      {"\xC3\x28", "?("},  // lead byte without its continuation
+      {"a\x80"
+       "b",
+       "a?b"},              // lone continuation byte
+      {"x\xE2\x82", "x?"},  // truncated at the end
+      {"\xE2\x82"
+       "y",
+       "?y"},                       // truncated in the middle
+      {"\xED\xA0\x80", "???"},      // encoded surrogate
+      {"\xC0\xAF", "??"},           // overlong
+      {"\xF4\x90\x80\x80", "????"}  // above U+10FFFF
   };
   for (const auto &c : invalid) {
     EXPECT_EQ(Counted_(FromUtf8Bytes, c.in), c.out) << Hex(AsBytes(c.in));
@@ -117,7 +125,10 @@ TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
 
 TEST(Codepage, InvalidUtf8BecomesReplacementCharactersInUtf8Locales) {
   SEALWORT_USE_LOCALE("en_US.UTF-8");
-  EXPECT_EQ(Counted_(ToUtf8Bytes, "a\xC3\x28" "b\xE2\x82"), "a\xEF\xBF\xBD(b\xEF\xBF\xBD");
+  EXPECT_EQ(Counted_(ToUtf8Bytes,
+                     "a\xC3\x28"
+                     "b\xE2\x82"),
+            "a\xEF\xBF\xBD(b\xEF\xBF\xBD");
   EXPECT_EQ(Counted_(FromUtf8Bytes, "\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");  // beyond the BMP
 }
 
@@ -135,7 +146,11 @@ TEST(Codepage, Koi8rIsTheLocalCodePageUnderItsLocale) {
 
 TEST(Codepage, TheCLocaleIsTakenAsUtf8) {
   SEALWORT_USE_LOCALE("C");
-  EXPECT_EQ(Counted_(ToUtf8Bytes, "Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(Counted_(ToUtf8Bytes,
+                     "Gr\xC3\xBC\xC3\x9F"
+                     "e"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
   EXPECT_EQ(Counted_(FromUtf8Bytes, "\xE2\x82\xAC"), "\xE2\x82\xAC");
 }
 

@@ -39,7 +39,8 @@ std::string Bytes(int (*f)(const unsigned char *, int32_t, const unsigned char *
   unsigned char *out = nullptr;
   int32_t n = 0;
   if (f(reinterpret_cast<const unsigned char *>(d.data()), static_cast<int32_t>(d.size()),
-        reinterpret_cast<const unsigned char *>(k.data()), static_cast<int32_t>(k.size()), &out, &n) != 1)
+        reinterpret_cast<const unsigned char *>(k.data()), static_cast<int32_t>(k.size()), &out,
+        &n) != 1)
     return "<failed>";
   std::string r(reinterpret_cast<char *>(out), static_cast<std::size_t>(n));
   Sealwort_FreeBuffer(out);
@@ -49,7 +50,8 @@ std::string Bytes(int (*f)(const unsigned char *, int32_t, const unsigned char *
 std::vector<Job> Jobs() {
   std::vector<Job> jobs;
   for (int i = 0; i < 6; ++i) {
-    const std::string message = "message " + std::to_string(i) + std::string(i * 37, 'x') + "\xC3\xA9";
+    const std::string message =
+        "message " + std::to_string(i) + std::string(i * 37, 'x') + "\xC3\xA9";
     const std::string password = "password-" + std::to_string(i * 7);
     const std::string data(static_cast<std::size_t>(i * 100 + 3), static_cast<char>('a' + i));
     const std::string key(static_cast<std::size_t>(i * 5), 'k');
@@ -59,11 +61,14 @@ std::vector<Job> Jobs() {
     jobs.push_back([=] { return Text(Sealwort_EncryptMessage, message); });
     jobs.push_back([=] { return Text(Sealwort_DecryptMessage, encrypted); });
     jobs.push_back([=] { return Text(Sealwort_EncryptMessageWithPassword, password, message); });
-    jobs.push_back([=] { return Text(Sealwort_DecryptMessageWithPassword, password, withPassword); });
+    jobs.push_back(
+        [=] { return Text(Sealwort_DecryptMessageWithPassword, password, withPassword); });
     jobs.push_back([=] { return Text(Sealwort_EncryptMessageWithUTF8, message); });
     jobs.push_back([=] { return Text(Sealwort_DecryptMessageWithUTF8, encrypted); });
-    jobs.push_back([=] { return Text(Sealwort_EncryptMessageWithPasswordAndUTF8, password, message); });
-    jobs.push_back([=] { return Text(Sealwort_DecryptMessageWithPasswordAndUTF8, password, withPassword); });
+    jobs.push_back(
+        [=] { return Text(Sealwort_EncryptMessageWithPasswordAndUTF8, password, message); });
+    jobs.push_back(
+        [=] { return Text(Sealwort_DecryptMessageWithPasswordAndUTF8, password, withPassword); });
     jobs.push_back([=] { return Bytes(Sealwort_AES_Encrypt, data, key); });
     jobs.push_back([=] { return Bytes(Sealwort_AES_Decrypt, aes, key); });
     jobs.push_back([=] { return Bytes(Sealwort_AES_EncryptWithUTF8, data, key); });

@@ -39,7 +39,8 @@ TEST_F(EngineTest, KnownAnswersOfTheRealCryptoApi) {
   EXPECT_EQ(text, "Z68Olmja");
   Bytes cipher(text.size());
   std::int32_t count = 0;
-  ASSERT_EQ(DecodeBase64(text.c_str(), static_cast<std::int32_t>(text.size()), cipher.data(), &count), 1);
+  ASSERT_EQ(
+      DecodeBase64(text.c_str(), static_cast<std::int32_t>(text.size()), cipher.data(), &count), 1);
   cipher.resize(static_cast<std::size_t>(count));
   EXPECT_EQ(Hex(cipher), "67af0e9668da");
 
@@ -78,7 +79,8 @@ TEST_F(EngineTest, CipherBytesAreRc4OfMessageAndTerminatorUnderMd5DerivedKey) {
 TEST_F(EngineTest, MessageKeyLengthsFollowPasswordLength) {
   const struct {
     std::size_t password, key;
-  } cases[] = {{1, 8}, {2, 8}, {3, 12}, {5, 12}, {6, 16}, {8, 16}, {9, 16}, {14, 16}, {36, 16}, {200, 16}};
+  } cases[] = {{1, 8},  {2, 8},  {3, 12},  {5, 12},  {6, 16},
+               {8, 16}, {9, 16}, {14, 16}, {36, 16}, {200, 16}};
   for (const auto &c : cases) {
     const std::string password(c.password, 'p');
     std::string key;

@@ -67,7 +67,8 @@ TEST(MessageFunctions, TextLengthFollowsMessageLength) {
 TEST(MessageFunctions, EveryByteValueRoundTrips) {
   std::string message;
   for (int b = 1; b <= 255; ++b) message += static_cast<char>(b);
-  for (const char *password : {"a", "pw", "\xC3\xA9t\xC3\xA9", "a much longer password than sixteen"}) {
+  for (const char *password :
+       {"a", "pw", "\xC3\xA9t\xC3\xA9", "a much longer password than sixteen"}) {
     const std::string text = Call(Sealwort_EncryptMessageWithPassword, password, message.c_str());
     EXPECT_EQ(text, Call(Sealwort_EncryptMessageWithPassword, password, message.c_str()))
         << "the cipher must be deterministic";
@@ -105,9 +106,9 @@ TEST(MessageFunctions, LenientReadingOfTheCiphertext) {
 }
 
 TEST(MessageFunctions, NullOrEmptyArgumentsFail) {
-  for (Encrypt3 function : {Sealwort_EncryptMessageWithPassword, Sealwort_DecryptMessageWithPassword,
-                            Sealwort_EncryptMessageWithPasswordAndUTF8,
-                            Sealwort_DecryptMessageWithPasswordAndUTF8}) {
+  for (Encrypt3 function :
+       {Sealwort_EncryptMessageWithPassword, Sealwort_DecryptMessageWithPassword,
+        Sealwort_EncryptMessageWithPasswordAndUTF8, Sealwort_DecryptMessageWithPasswordAndUTF8}) {
     char marker = 0;
     char *out = &marker;
     EXPECT_EQ(function(nullptr, "Zm9v", &out), 0);

@@ -18,7 +18,7 @@ class ProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(platform::CryptAcquireContextA(&prov_, nullptr, nullptr, PROV_RSA_FULL,
-                                     CRYPT_VERIFYCONTEXT | CRYPT_MACHINE_KEYSET));
+                                               CRYPT_VERIFYCONTEXT | CRYPT_MACHINE_KEYSET));
   }
   void TearDown() override { EXPECT_TRUE(platform::CryptReleaseContext(prov_, 0)); }
 
@@ -27,7 +27,7 @@ class ProviderTest : public ::testing::Test {
     HCRYPTKEY key = 0;
     EXPECT_TRUE(platform::CryptCreateHash(prov_, CALG_MD5, 0, 0, &hash));
     EXPECT_TRUE(platform::CryptHashData(hash, reinterpret_cast<const BYTE *>(password.data()),
-                              static_cast<DWORD>(password.size()), 0));
+                                        static_cast<DWORD>(password.size()), 0));
     EXPECT_TRUE(platform::CryptDeriveKey(prov_, CALG_RC4, hash, 0x00280000, &key));
     EXPECT_TRUE(platform::CryptDestroyHash(hash));
     return key;
@@ -76,7 +76,8 @@ TEST_F(ProviderTest, OtherAlgorithmsAndFlagsAreRefused) {
   EXPECT_FALSE(platform::CryptCreateHash(prov_, 0x8004 /* CALG_SHA1 */ + 0x100, 0, 0, &hash));
   ASSERT_TRUE(platform::CryptCreateHash(prov_, CALG_MD5, 0, 0, &hash));
   HCRYPTKEY key = 0;
-  EXPECT_FALSE(platform::CryptDeriveKey(prov_, 0x6610 /* CALG_AES_256 */ + 0x100, hash, 0x00280000, &key));
+  EXPECT_FALSE(
+      platform::CryptDeriveKey(prov_, 0x6610 /* CALG_AES_256 */ + 0x100, hash, 0x00280000, &key));
   EXPECT_FALSE(platform::CryptDeriveKey(prov_, CALG_RC4, hash, 0x00080000, &key));
   EXPECT_EQ(key, 0u);
   EXPECT_TRUE(platform::CryptDestroyHash(hash));

@@ -35,17 +35,22 @@ std::string Text(Message2 function, const std::string &message) {
 std::string Bytes_(Aes function, const std::string &data, const std::string &key = "k") {
   unsigned char *out = nullptr;
   int32_t length = -1;
-  if (function(reinterpret_cast<const unsigned char *>(data.data()), static_cast<int32_t>(data.size()),
-               reinterpret_cast<const unsigned char *>(key.data()), static_cast<int32_t>(key.size()),
-               &out, &length) != 1)
+  if (function(reinterpret_cast<const unsigned char *>(data.data()),
+               static_cast<int32_t>(data.size()),
+               reinterpret_cast<const unsigned char *>(key.data()),
+               static_cast<int32_t>(key.size()), &out, &length) != 1)
     return "<failed>";
   std::string bytes(reinterpret_cast<char *>(out), static_cast<std::size_t>(length));
   Sealwort_FreeBuffer(out);
   return bytes;
 }
 
-const std::string kLatin1 = "Gr\xFC\xDF" "e";
-const std::string kUtf8 = "Gr\xC3\xBC\xC3\x9F" "e";
+const std::string kLatin1 =
+    "Gr\xFC\xDF"
+    "e";
+const std::string kUtf8 =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e";
 
 TEST(Utf8Functions, AgreeWithTheirPlainTwinsOnAscii) {
   SEALWORT_USE_LOCALE("en_US.ISO-8859-1");

@@ -10,12 +10,10 @@ namespace sealwort::aes {
 
 namespace {
 
-using CbcEncryption =
-    CryptoPP::CipherModeFinalTemplate_CipherHolder<CryptoPP::Rijndael::Encryption,
-                                                   CryptoPP::CBC_Encryption>;
-using CbcDecryption =
-    CryptoPP::CipherModeFinalTemplate_CipherHolder<CryptoPP::Rijndael::Decryption,
-                                                   CryptoPP::CBC_Decryption>;
+using CbcEncryption = CryptoPP::CipherModeFinalTemplate_CipherHolder<CryptoPP::Rijndael::Encryption,
+                                                                     CryptoPP::CBC_Encryption>;
+using CbcDecryption = CryptoPP::CipherModeFinalTemplate_CipherHolder<CryptoPP::Rijndael::Decryption,
+                                                                     CryptoPP::CBC_Decryption>;
 
 constexpr unsigned char kKeyFill = 0x80;
 
@@ -27,8 +25,8 @@ constexpr unsigned char kKeyFill = 0x80;
 
 // Runs the mode over whole blocks a slice at a time: what a slice reads and
 // writes stays in the cache, which keeps long inputs at the cipher's speed.
-void ProcessBlocks(CryptoPP::StreamTransformation &mode, unsigned char *out, const unsigned char *in,
-                   std::size_t length) {
+void ProcessBlocks(CryptoPP::StreamTransformation &mode, unsigned char *out,
+                   const unsigned char *in, std::size_t length) {
   constexpr std::size_t kSlice = 16 * 1024;
   for (std::size_t done = 0; done < length; done += kSlice)
     mode.ProcessData(out + done, in + done, std::min(kSlice, length - done));
@@ -43,8 +41,8 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
   return block;
 }
 
-Output Encrypt(const unsigned char *data, std::size_t length, const CryptoPP::SecByteBlock &keyBlock,
-               const unsigned char (&iv)[kBlockSize]) {
+Output Encrypt(const unsigned char *data, std::size_t length,
+               const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   CbcEncryption mode(keyBlock.data(), keyBlock.size(), iv);
   Output out;
   const std::size_t whole = length / kBlockSize * kBlockSize;
@@ -62,9 +60,10 @@ Output Encrypt(const unsigned char *data, std::size_t length, const CryptoPP::Se
   return out;
 }
 
-Output Decrypt(const unsigned char *data, std::size_t length, const CryptoPP::SecByteBlock &keyBlock,
-               const unsigned char (&iv)[kBlockSize]) {
-  if (length == 0 || length % kBlockSize != 0) Refuse("ciphertext length is not a positive multiple of 16");
+Output Decrypt(const unsigned char *data, std::size_t length,
+               const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
+  if (length == 0 || length % kBlockSize != 0)
+    Refuse("ciphertext length is not a positive multiple of 16");
   CbcDecryption mode(keyBlock.data(), keyBlock.size(), iv);
   // The plaintext is written to a ciphertext-sized area that is handed out
   // as it is; the padding's place is zeroed, so no byte past the plaintext

@@ -29,8 +29,8 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
       message = utf8Message.c_str();
     }
     std::string messageKey;
-    if (g_engine.MakeMessageKey(withPassword ? password : g_defaultPassphrase.m_text,
-                                messageKey) != kOk)
+    if (g_engine.MakeMessageKey(withPassword ? password : g_defaultPassphrase.m_text, messageKey) !=
+        kOk)
       return false;
     std::string result;
     const Status status = direction == Direction::Encrypt

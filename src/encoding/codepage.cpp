@@ -18,8 +18,8 @@ p::UINT LocalCodePage() { return p::AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
 
 // Converts `count` bytes (count > 0) from code page `from` to code page `to`
 // into a new[] buffer; false when the platform fails (out of memory).
-bool Convert(p::UINT from, p::UINT to, const char *source, int count,
-             std::unique_ptr<char[]> &out, int &outCount) {
+bool Convert(p::UINT from, p::UINT to, const char *source, int count, std::unique_ptr<char[]> &out,
+             int &outCount) {
   const int units = p::MultiByteToWideChar(from, 0, source, count, nullptr, 0);
   if (units <= 0) return false;
   std::unique_ptr<p::WCHAR[]> wide(new (std::nothrow) p::WCHAR[units]);
@@ -28,9 +28,8 @@ bool Convert(p::UINT from, p::UINT to, const char *source, int count,
   const int bytes = p::WideCharToMultiByte(to, 0, wide.get(), units, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return false;
   std::unique_ptr<char[]> target(new (std::nothrow) char[bytes]);
-  if (!target ||
-      p::WideCharToMultiByte(to, 0, wide.get(), units, target.get(), bytes, nullptr, nullptr) !=
-          bytes)
+  if (!target || p::WideCharToMultiByte(to, 0, wide.get(), units, target.get(), bytes, nullptr,
+                                        nullptr) != bytes)
     return false;
   out = std::move(target);
   outCount = bytes;

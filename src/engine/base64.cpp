@@ -26,8 +26,8 @@ int EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &re
   char *out = text.data();
   std::int32_t i = 0;
   for (; count - i >= 3; i += 3) {
-    std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) |
-                          bytes[i + 2];
+    std::uint32_t group =
+        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
     *out++ = kAlphabet[group >> 18];
     *out++ = kAlphabet[(group >> 12) & 63];
     *out++ = kAlphabet[(group >> 6) & 63];

@@ -91,8 +91,7 @@ Status CEncryptEngine::EncryptString(const char *password, const char *message,
   return EncryptWithKey(key.get(), message, result);
 }
 
-Status CEncryptEngine::EncryptWithKey(p::HCRYPTKEY key, const char *message,
-                                      std::string &result) {
+Status CEncryptEngine::EncryptWithKey(p::HCRYPTKEY key, const char *message, std::string &result) {
   const std::size_t length = std::strlen(message);
   if (length > kMaxMessageLength) return kFail;
   const auto plainLength = static_cast<p::DWORD>(length + 1);
@@ -107,7 +106,8 @@ Status CEncryptEngine::EncryptWithKey(p::HCRYPTKEY key, const char *message,
   std::memcpy(bytes.get(), message, plainLength);
   p::DWORD cipherLength = plainLength;
   if (!p::CryptEncrypt(key, 0, TRUE, 0, bytes.get(), &cipherLength, capacity)) return kFail;
-  if (cipherLength > capacity || Base64Length(cipherLength) >= std::numeric_limits<std::int32_t>::max())
+  if (cipherLength > capacity ||
+      Base64Length(cipherLength) >= std::numeric_limits<std::int32_t>::max())
     return kFail;
   return EncodeBase64(bytes.get(), static_cast<std::int32_t>(cipherLength), result) ? kOk : kFail;
 }

@@ -12,17 +12,17 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 namespace sealwort::platform {
 using ::BOOL;
-using ::UINT;
 using ::BYTE;
 using ::DWORD;
 using ::HCRYPTHASH;
 using ::HCRYPTKEY;
 using ::HCRYPTPROV;
+using ::UINT;
 using ::WCHAR;
 
 using ::AreFileApisANSI;

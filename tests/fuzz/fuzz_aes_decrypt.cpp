@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     unsigned char sentinel = 0;
     unsigned char *out = &sentinel;
     std::int32_t outLength = -5;
-    const int status = decrypt(cipher, static_cast<std::int32_t>(cipherLength), key, nKey, &out, &outLength);
+    const int status =
+        decrypt(cipher, static_cast<std::int32_t>(cipherLength), key, nKey, &out, &outLength);
     FUZZ_CHECK(status == 0 || status == 1);
     if (status == 0) {
       FUZZ_CHECK(out == &sentinel && outLength == -5);

@@ -19,13 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string alphabetOnly;
   for (std::size_t i = 0; i < size; ++i) {
     const char c = text[i];
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/')
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+        c == '/')
       alphabetOnly += c;
   }
   std::vector<unsigned char> again(alphabetOnly.size() * 3 / 4 + 1);
   std::int32_t againCount = -1;
-  FUZZ_CHECK(sealwort::DecodeBase64(alphabetOnly.data(), static_cast<std::int32_t>(alphabetOnly.size()),
-                                    again.data(), &againCount) == 1);
+  FUZZ_CHECK(sealwort::DecodeBase64(alphabetOnly.data(),
+                                    static_cast<std::int32_t>(alphabetOnly.size()), again.data(),
+                                    &againCount) == 1);
   FUZZ_CHECK(againCount == count);
   FUZZ_CHECK(std::equal(decoded.begin(), decoded.begin() + count, again.begin()));
   FUZZ_CHECK(static_cast<std::size_t>(count) == alphabetOnly.size() * 6 / 8);

@@ -16,8 +16,11 @@ bool WellFormedUtf8(const std::string &s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-                                                          : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    std::size_t n = b < 0x80                   ? 1
+                    : (b >= 0xC2 && b <= 0xDF) ? 2
+                    : (b >= 0xE0 && b <= 0xEF) ? 3
+                    : (b >= 0xF0 && b <= 0xF4) ? 4
+                                               : 0;
     if (n == 0 || i + n > s.size()) return false;
     unsigned low = 0x80, high = 0xBF;
     if (b == 0xE0) low = 0xA0;

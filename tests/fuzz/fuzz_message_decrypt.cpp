@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // Whatever came out encrypts and decrypts back to itself.
   if (!message.empty()) {
     char *cipher = nullptr;
-    FUZZ_CHECK(Sealwort_EncryptMessageWithPassword(password.c_str(), message.c_str(), &cipher) == 1);
+    FUZZ_CHECK(Sealwort_EncryptMessageWithPassword(password.c_str(), message.c_str(), &cipher) ==
+               1);
     char *back = nullptr;
     FUZZ_CHECK(Sealwort_DecryptMessageWithPassword(password.c_str(), cipher, &back) == 1);
     FUZZ_CHECK(message == back);

@@ -26,13 +26,19 @@ typedef int (*Aes)(const unsigned char *, int32_t, const unsigned char *, int32_
                    int32_t *);
 typedef void (*Free)(void *);
 
-static const char *const kNames[13] = {
-    "Sealwort_EncryptMessage", "Sealwort_DecryptMessage",
-    "Sealwort_EncryptMessageWithPassword", "Sealwort_DecryptMessageWithPassword",
-    "Sealwort_FreeBuffer", "Sealwort_EncryptMessageWithUTF8",
-    "Sealwort_DecryptMessageWithUTF8", "Sealwort_EncryptMessageWithPasswordAndUTF8",
-    "Sealwort_DecryptMessageWithPasswordAndUTF8", "Sealwort_AES_Encrypt",
-    "Sealwort_AES_Decrypt", "Sealwort_AES_EncryptWithUTF8", "Sealwort_AES_DecryptWithUTF8"};
+static const char *const kNames[13] = {"Sealwort_EncryptMessage",
+                                       "Sealwort_DecryptMessage",
+                                       "Sealwort_EncryptMessageWithPassword",
+                                       "Sealwort_DecryptMessageWithPassword",
+                                       "Sealwort_FreeBuffer",
+                                       "Sealwort_EncryptMessageWithUTF8",
+                                       "Sealwort_DecryptMessageWithUTF8",
+                                       "Sealwort_EncryptMessageWithPasswordAndUTF8",
+                                       "Sealwort_DecryptMessageWithPasswordAndUTF8",
+                                       "Sealwort_AES_Encrypt",
+                                       "Sealwort_AES_Decrypt",
+                                       "Sealwort_AES_EncryptWithUTF8",
+                                       "Sealwort_AES_DecryptWithUTF8"};
 
 static void *functions[13];
 
@@ -106,11 +112,15 @@ static void Bytes(int index, const unsigned char *data, int32_t length, const ch
 }
 
 int main(int argc, char **argv) {
-  static const char *const messages[] = {"Hello, world", "x", "Gr\xfc\xdf" "e", "\xe9t\xe9 \xe0 Paris",
+  static const char *const messages[] = {"Hello, world", "x",
+                                         "Gr\xfc\xdf"
+                                         "e",
+                                         "\xe9t\xe9 \xe0 Paris",
                                          "a longer message that spans several Base64 groups"};
-  static const char *const ciphertexts[] = {"x4io/L4WM+XW4yJMnw==", "+ipoYT4heZQnB5moMg==",
-                                            "x4io /L4W\nM+XW4y=JMnw==", "====", "A"};
-  static const char *const keys[] = {"", "k", "0123456789abcdef", "0123456789abcdef0123456789abcdef"};
+  static const char *const ciphertexts[] = {
+      "x4io/L4WM+XW4yJMnw==", "+ipoYT4heZQnB5moMg==", "x4io /L4W\nM+XW4y=JMnw==", "====", "A"};
+  static const char *const keys[] = {"", "k", "0123456789abcdef",
+                                     "0123456789abcdef0123456789abcdef"};
   Library library;
   size_t m, k;
   if (argc != 2) {
@@ -150,8 +160,8 @@ int main(int argc, char **argv) {
       const int32_t length = (int32_t)strlen(messages[m]);
       Bytes(9, data, length, keys[k]);
       Bytes(11, data, length, keys[k]);
-      if (FN(Aes, 11)(data, length, (const unsigned char *)keys[k], (int32_t)strlen(keys[k]), &cipher,
-                      &cipherLength)) {
+      if (FN(Aes, 11)(data, length, (const unsigned char *)keys[k], (int32_t)strlen(keys[k]),
+                      &cipher, &cipherLength)) {
         Bytes(10, cipher, cipherLength, keys[k]);
         Bytes(12, cipher, cipherLength, keys[k]);
         FN(Free, 4)(cipher);

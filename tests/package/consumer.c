@@ -11,14 +11,15 @@ int main(void) {
   const unsigned char key[] = "key";
   if (!Sealwort_EncryptMessageWithPassword("password", "Hello, world", &text) ||
       strcmp(text, "+ipoYT4heZQnB5moMg==") != 0 ||
-      !Sealwort_DecryptMessageWithPassword("password", text, &back) || strcmp(back, "Hello, world") != 0) {
+      !Sealwort_DecryptMessageWithPassword("password", text, &back) ||
+      strcmp(back, "Hello, world") != 0) {
     fprintf(stderr, "message round trip failed\n");
     return 1;
   }
   if (!Sealwort_AES_Encrypt((const unsigned char *)"abc", 3, key, 3, &cipher, &cipherLength) ||
       cipherLength != 16 ||
-      !Sealwort_AES_Decrypt(cipher, cipherLength, key, 3, &plain, &plainLength) || plainLength != 3 ||
-      memcmp(plain, "abc", 3) != 0) {
+      !Sealwort_AES_Decrypt(cipher, cipherLength, key, 3, &plain, &plainLength) ||
+      plainLength != 3 || memcmp(plain, "abc", 3) != 0) {
     fprintf(stderr, "AES round trip failed\n");
     return 1;
   }

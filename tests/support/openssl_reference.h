@@ -17,10 +17,11 @@ inline Bytes OpenSslAes(bool encrypt, const Bytes &data, const unsigned char *ke
   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
   Bytes out(data.size() + 32);
   int n = 0, tail = 0;
-  bool ok = EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv, encrypt ? 1 : 0) == 1 &&
-            EVP_CIPHER_CTX_set_padding(ctx, pad ? 1 : 0) == 1 &&
-            EVP_CipherUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(data.size())) == 1 &&
-            EVP_CipherFinal_ex(ctx, out.data() + n, &tail) == 1;
+  bool ok =
+      EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv, encrypt ? 1 : 0) == 1 &&
+      EVP_CIPHER_CTX_set_padding(ctx, pad ? 1 : 0) == 1 &&
+      EVP_CipherUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(data.size())) == 1 &&
+      EVP_CipherFinal_ex(ctx, out.data() + n, &tail) == 1;
   EVP_CIPHER_CTX_free(ctx);
   if (!ok) throw std::runtime_error("OpenSSL AES failed");
   out.resize(static_cast<std::size_t>(n + tail));

@@ -36,7 +36,8 @@ std::string FromBase64(const std::string &text) {
     for (std::size_t k = 0; k < 4; ++k) {
       const char c = clean[i + k];
       const char *at = c == '\0' ? nullptr : std::char_traits<char>::find(kAlphabet, 64, c);
-      const bool pad = c == '=' && i + 4 == clean.size() && k >= 2 && (k == 3 || clean[i + 3] == '=');
+      const bool pad =
+          c == '=' && i + 4 == clean.size() && k >= 2 && (k == 3 || clean[i + 3] == '=');
       if (at == nullptr && !pad) throw Failure("the input is not Base64 text");
       if (pad) ++padding;
       group = (group << 6) | (at != nullptr ? static_cast<unsigned>(at - kAlphabet) : 0u);

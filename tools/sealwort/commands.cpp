@@ -73,14 +73,15 @@ void RunAes(const AesOptions &options) {
 
   using Function = int (*)(const unsigned char *, int32_t, const unsigned char *, int32_t,
                            unsigned char **, int32_t *);
-  const Function function = options.decrypt
-                                ? (options.utf8 ? Sealwort_AES_DecryptWithUTF8 : Sealwort_AES_Decrypt)
-                                : (options.utf8 ? Sealwort_AES_EncryptWithUTF8 : Sealwort_AES_Encrypt);
+  const Function function =
+      options.decrypt ? (options.utf8 ? Sealwort_AES_DecryptWithUTF8 : Sealwort_AES_Decrypt)
+                      : (options.utf8 ? Sealwort_AES_EncryptWithUTF8 : Sealwort_AES_Encrypt);
   unsigned char *out = nullptr;
   int32_t length = 0;
-  if (!function(reinterpret_cast<const unsigned char *>(data.data()), static_cast<int32_t>(data.size()),
-                reinterpret_cast<const unsigned char *>(key.data()), static_cast<int32_t>(key.size()),
-                &out, &length))
+  if (!function(reinterpret_cast<const unsigned char *>(data.data()),
+                static_cast<int32_t>(data.size()),
+                reinterpret_cast<const unsigned char *>(key.data()),
+                static_cast<int32_t>(key.size()), &out, &length))
     throw Failure(options.decrypt ? "decryption failed: wrong key or damaged ciphertext"
                                   : "encryption failed: the input is too large or memory ran out");
   std::string result(reinterpret_cast<const char *>(out), static_cast<std::size_t>(length));

@@ -84,7 +84,8 @@ void WriteAll(const std::string &path, const std::string &data) {
 
 void RequireDistinct(const std::string &input, const std::string &output) {
   if (IsStdio(input) || IsStdio(output)) return;
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (stat(input.c_str(), &a) == 0 && stat(output.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
       a.st_ino == b.st_ino)
     throw UsageError("input and output are the same file: " + output);

@@ -35,7 +35,8 @@ void AddPasswordOptions(CLI::App &command, SecretSource &password) {
   env->excludes(ask);
 }
 
-CLI::App *AddMessageCommand(CLI::App &app, const char *name, bool decrypt, MessageOptions &options) {
+CLI::App *AddMessageCommand(CLI::App &app, const char *name, bool decrypt,
+                            MessageOptions &options) {
   auto *command = app.add_subcommand(
       name, decrypt ? "Decrypt message ciphertexts (Base64 text)"
                     : "Encrypt messages into Base64 text; without a password option the "
@@ -54,21 +55,24 @@ CLI::App *AddMessageCommand(CLI::App &app, const char *name, bool decrypt, Messa
 }
 
 CLI::App *AddAesCommand(CLI::App &app, const char *name, bool decrypt, AesOptions &options) {
-  auto *command = app.add_subcommand(name, decrypt ? "Decrypt a file with AES-256-CBC"
-                                                   : "Encrypt a file with AES-256-CBC");
+  auto *command = app.add_subcommand(
+      name, decrypt ? "Decrypt a file with AES-256-CBC" : "Encrypt a file with AES-256-CBC");
   command->add_option("INPUT", options.input, "Input file; standard input when absent or '-'");
   command->add_option("-o,--output", options.output,
                       "Output file, replaced only on success; standard output when absent");
-  auto *hex = command->add_option("--key-hex", options.key.hex, "The key as hex digits (0-32 bytes)");
-  auto *file = command->add_option("--key-file", options.key.file, "Read the key's raw bytes from FILE");
+  auto *hex =
+      command->add_option("--key-hex", options.key.hex, "The key as hex digits (0-32 bytes)");
+  auto *file =
+      command->add_option("--key-file", options.key.file, "Read the key's raw bytes from FILE");
   auto *env = command->add_option("--key-env", options.key.env,
                                   "Read the key as hex digits from environment variable NAME");
   hex->excludes(file)->excludes(env);
   file->excludes(env);
   command->add_flag("--utf8", options.utf8,
                     "Treat the plaintext as text in the locale's charset, UTF-8 inside");
-  command->add_flag("--base64", options.base64,
-                    decrypt ? "Read the ciphertext as Base64 text" : "Write the ciphertext as Base64 text");
+  command->add_flag(
+      "--base64", options.base64,
+      decrypt ? "Read the ciphertext as Base64 text" : "Write the ciphertext as Base64 text");
   command->callback([&options, decrypt, hex] {
     options.decrypt = decrypt;
     options.key.hexGiven = hex->count() > 0;

@@ -49,10 +49,14 @@ std::string AskTerminal() {
 
 std::string ReadPassword(const SecretSource &source) {
   std::string password;
-  if (!source.file.empty()) password = ReadFirstLine(source.file);
-  else if (!source.env.empty()) password = FromEnvironment(source.env);
-  else if (source.ask) password = AskTerminal();
-  else return "";
+  if (!source.file.empty())
+    password = ReadFirstLine(source.file);
+  else if (!source.env.empty())
+    password = FromEnvironment(source.env);
+  else if (source.ask)
+    password = AskTerminal();
+  else
+    return "";
   if (password.empty()) throw Failure("the password is empty");
   return password;
 }
@@ -73,12 +77,17 @@ std::string DecodeHex(const std::string &hex, const std::string &what) {
 
 std::string ReadKey(const SecretSource &source) {
   std::string key;
-  if (source.hexGiven) key = DecodeHex(source.hex, "--key-hex");
-  else if (!source.env.empty()) key = DecodeHex(FromEnvironment(source.env), "--key-env " + source.env);
-  else if (!source.file.empty()) key = ReadAll(source.file);
-  else throw UsageError("a key is needed: --key-hex, --key-file or --key-env");
+  if (source.hexGiven)
+    key = DecodeHex(source.hex, "--key-hex");
+  else if (!source.env.empty())
+    key = DecodeHex(FromEnvironment(source.env), "--key-env " + source.env);
+  else if (!source.file.empty())
+    key = ReadAll(source.file);
+  else
+    throw UsageError("a key is needed: --key-hex, --key-file or --key-env");
   if (key.size() > kMaxKeyBytes)
-    throw UsageError("the key has " + std::to_string(key.size()) + " bytes; at most 32 are allowed");
+    throw UsageError("the key has " + std::to_string(key.size()) +
+                     " bytes; at most 32 are allowed");
   return key;
 }
 

@@ -7,10 +7,10 @@
 namespace sealwort::cli {
 
 struct SecretSource {
-  std::string file;     // the first line (password) or the raw bytes (key)
-  std::string env;      // an environment variable's value
-  std::string hex;      // keys only: hex digits given as an option
-  bool ask = false;     // passwords only: read from the terminal without echo
+  std::string file;  // the first line (password) or the raw bytes (key)
+  std::string env;   // an environment variable's value
+  std::string hex;   // keys only: hex digits given as an option
+  bool ask = false;  // passwords only: read from the terminal without echo
   bool given() const { return !file.empty() || !env.empty() || ask || hexGiven; }
   bool hexGiven = false;
 };

@@ -209,8 +209,9 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char *lpMultiByteStr
     if (IsUtf8(charset))
       converter.Run(lpMultiByteStr, length, wide, Utf8InvalidLength, substitute);
     else
-      converter.Run(lpMultiByteStr, length, wide,
-                    [](const unsigned char *, std::size_t) { return std::size_t{1}; }, substitute);
+      converter.Run(
+          lpMultiByteStr, length, wide,
+          [](const unsigned char *, std::size_t) { return std::size_t{1}; }, substitute);
     return Deliver(wide, lpWideCharStr, cchWideChar);
   } catch (...) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
