@@ -212,9 +212,9 @@ long PeakKiB() {
 // The input, made without a larger transient peak: the ciphertext is
 // encrypted in place.
 std::vector<unsigned char> PeakInput(bool decrypt, std::size_t size) {
-  std::vector<unsigned char> data = Buffer(size);
-  if (!decrypt) return data;
-  data.resize(size + 16);
+  if (!decrypt) return Buffer(size);
+  std::vector<unsigned char> data(size + 16);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<unsigned char>(i * 131 + 7);
   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
   int n = 0, tail = 0;
   EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv);
@@ -232,10 +232,15 @@ long PeakGrowthKiB(bool decrypt, std::size_t size) {
   const pid_t child = fork();
   if (child == 0) {
     const std::vector<unsigned char> input = PeakInput(decrypt, size);
-    const long before = PeakKiB();
+    const auto function = decrypt ? Sealwort_AES_Decrypt : Sealwort_AES_Encrypt;
     unsigned char *out = nullptr;
     int32_t length = 0;
-    const auto function = decrypt ? Sealwort_AES_Decrypt : Sealwort_AES_Encrypt;
+    // A small call first, so that paging in the libraries' code is not
+    // counted as the call's memory.
+    if (function(input.data() + input.size() - 16, 16, kKey, kKeyLength, &out, &length))
+      Sealwort_FreeBuffer(out);
+    out = nullptr;
+    const long before = PeakKiB();
     const int ok =
         function(input.data(), static_cast<int32_t>(input.size()), kKey, kKeyLength, &out, &length);
     long growth = ok ? PeakKiB() - before : -1;
