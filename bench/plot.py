@@ -58,7 +58,7 @@ def main():
             for library, style in (("SealwortAes", "o-"), ("OpenSslAes", "s--")):
                 points = sorted((int(size), value(b)) for size, b in runs[library + op].items())
                 ax.plot([p[0] for p in points], [p[1] / 2**20 for p in points], style,
-                        label=library.replace("Aes", ""))
+                        label={"SealwortAes": "Sealwort", "OpenSslAes": "OpenSSL"}[library])
             ax.set_xscale("log", base=2)
             ax.set_yscale("log")
             ax.set_xlabel("buffer size (bytes)")

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace sealwort::aes {
 
@@ -43,6 +44,8 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
 
 Output Encrypt(const unsigned char *data, std::size_t length,
                const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
+  if (length > static_cast<std::size_t>(kMaxPlaintext))
+    throw std::length_error("the ciphertext length would not fit a signed 32-bit count");
   CbcEncryption mode(keyBlock.data(), keyBlock.size(), iv);
   Output out;
   const std::size_t whole = length / kBlockSize * kBlockSize;

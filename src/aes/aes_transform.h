@@ -27,8 +27,8 @@ struct Output {
 };
 
 // Both throw on failure: CryptoPP::InvalidCiphertext for a ciphertext length
-// of 0 or not a multiple of 16 and for bad padding, std::bad_alloc when
-// memory runs out.
+// of 0 or not a multiple of 16 and for bad padding, std::length_error for a
+// plaintext longer than kMaxPlaintext, std::bad_alloc when memory runs out.
 Output Encrypt(const unsigned char *data, std::size_t length,
                const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
 Output Decrypt(const unsigned char *data, std::size_t length,
