@@ -82,39 +82,59 @@ extern "C" {
  * (1,610,612,732 bytes at most), or when memory runs out.
  * ------------------------------------------------------------------------- */
 
-/* Encrypts pszMessage under the default passphrase. */
+/* Encrypts pszMessage under the default passphrase.
+ * Returns 1 with *ppszResult set to a new Base64 text (release it with
+ * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
+ * pszMessage NULL or empty, message too long, or out of memory.
+ * Any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessage(const char *pszMessage, char **ppszResult);
 
-/* Decrypts a Sealwort_EncryptMessage ciphertext. */
+/* Decrypts a Sealwort_EncryptMessage ciphertext.
+ * Returns 1 with *ppszResult set to the new decrypted text (release it with
+ * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
+ * pszMessage NULL or empty, or out of memory.  Any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage, char **ppszResult);
 
-/* Encrypts pszMessage under pszPassword. */
+/* Encrypts pszMessage under pszPassword.
+ * Returns 1 with *ppszResult set to a new Base64 text (release it with
+ * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
+ * pszPassword or pszMessage NULL or empty, message too long, or out of
+ * memory.  Any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(const char *pszPassword,
                                                                    const char *pszMessage,
                                                                    char **ppszResult);
 
-/* Decrypts a Sealwort_EncryptMessageWithPassword ciphertext. */
+/* Decrypts a Sealwort_EncryptMessageWithPassword ciphertext.
+ * Returns 1 with *ppszResult set to the new decrypted text (release it with
+ * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
+ * pszPassword or pszMessage NULL or empty, or out of memory.  A wrong
+ * password gives 1 and meaningless text.  Any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPassword(const char *pszPassword,
                                                                    const char *pszMessage,
                                                                    char **ppszResult);
 
 /* As Sealwort_EncryptMessage, but encrypts the UTF-8 form of pszMessage,
- * which is taken to be in the local code page. */
+ * which is taken to be in the local code page.  Same results, ownership
+ * and NULL handling; any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage,
                                                                char **ppszResult);
 
-/* As Sealwort_DecryptMessage, but the decrypted text is taken to be UTF-8 and
- * returned in the local code page. */
+/* As Sealwort_DecryptMessage, but the decrypted text is taken to be UTF-8
+ * and returned in the local code page.  Same results, ownership and NULL
+ * handling; any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage,
                                                                char **ppszResult);
 
-/* As Sealwort_EncryptMessageWithPassword over the UTF-8 form of pszMessage. */
+/* As Sealwort_EncryptMessageWithPassword over the UTF-8 form of
+ * pszMessage; the password is used as it is.  Same results, ownership and
+ * NULL handling; any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPasswordAndUTF8(const char *pszPassword,
                                                                           const char *pszMessage,
                                                                           char **ppszResult);
 
 /* As Sealwort_DecryptMessageWithPassword, returning the text in the local
- * code page. */
+ * code page; the password is used as it is.  Same results, ownership and
+ * NULL handling; any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const char *pszPassword,
                                                                           const char *pszMessage,
                                                                           char **ppszResult);
@@ -136,21 +156,30 @@ SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const 
  * ------------------------------------------------------------------------- */
 
 /* Encrypts nDataLen bytes (at most 2,147,483,631) into
- * 16 * (nDataLen / 16 + 1) bytes of ciphertext. */
+ * 16 * (nDataLen / 16 + 1) bytes of ciphertext.
+ * Returns 1 with *ppOut set to a new buffer (release it with
+ * Sealwort_FreeBuffer) and *pnOutLen to the ciphertext length, or 0 with
+ * both untouched: ppOut NULL, nKeyLen outside 0..32, nDataLen negative or
+ * too large, or out of memory.  Any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
                                                     const unsigned char *pKey, int32_t nKeyLen,
                                                     unsigned char **ppOut, int32_t *pnOutLen);
 
-/* Decrypts a ciphertext into its plaintext.  Also returns 0 when nDataLen is
- * 0 or not a multiple of 16, or the padding is invalid; there is no other
- * integrity check, so a wrong key usually fails and may yield garbage. */
+/* Decrypts a ciphertext into its plaintext.
+ * Returns 1 with *ppOut set to a new buffer (release it with
+ * Sealwort_FreeBuffer, even when *pnOutLen is 0) and *pnOutLen to the
+ * plaintext length, or 0 with both untouched: ppOut NULL, nKeyLen outside
+ * 0..32, nDataLen 0, negative or not a multiple of 16, invalid padding, or
+ * out of memory.  There is no other integrity check: a wrong key usually
+ * fails and may yield garbage.  Any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
                                                     const unsigned char *pKey, int32_t nKeyLen,
                                                     unsigned char **ppOut, int32_t *pnOutLen);
 
 /* As Sealwort_AES_Encrypt over the UTF-8 form of nDataLen bytes of local
  * code page text (no terminator needed; zero bytes are converted like any
- * other).  The ciphertext length follows the UTF-8 byte count. */
+ * other).  The ciphertext length follows the UTF-8 byte count.  Same
+ * results, ownership and NULL handling; any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData,
                                                             int32_t nDataLen,
                                                             const unsigned char *pKey,
@@ -158,17 +187,17 @@ SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char 
                                                             int32_t *pnOutLen);
 
 /* As Sealwort_AES_Decrypt, then converts the UTF-8 plaintext to the local
- * code page.  The result carries no terminator of its own. */
+ * code page; the result carries no terminator of its own.  Same results,
+ * ownership and NULL handling; any thread, any time. */
 SEALWORT_API int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData,
                                                             int32_t nDataLen,
                                                             const unsigned char *pKey,
                                                             int32_t nKeyLen, unsigned char **ppOut,
                                                             int32_t *pnOutLen);
 
-/* ---------------------------------------------------------------------------
- * Releases a result buffer of any of the functions above.  NULL is ignored.
- * Each buffer is released exactly once, while the library is loaded.
- * ------------------------------------------------------------------------- */
+/* Releases a result buffer of any of the functions above, text or bytes.
+ * NULL is ignored.  Release each buffer exactly once, while the library is
+ * loaded.  Returns nothing and cannot fail; any thread, any time. */
 SEALWORT_API void SEALWORT_CALL Sealwort_FreeBuffer(void *pBuffer);
 
 #ifdef __cplusplus

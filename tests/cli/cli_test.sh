@@ -3,7 +3,7 @@
 # pipes, and every error path with its exit status and message.
 # usage: cli_test.sh PATH_TO_SEALWORT
 set -u
-SEALWORT=$1
+SEALWORT=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -49,6 +49,17 @@ STDIN=ciphertexts.txt check "decrypt lines" 0 "" -- "$SEALWORT" decrypt --utf8 -
 same "lines round trip" out.txt messages.txt
 "$SEALWORT" encrypt < messages.txt | "$SEALWORT" decrypt > piped.txt
 same "pipe round trip" piped.txt messages.txt
+
+# --ask-password reads the terminal without echo; script(1) gives it one.
+if command -v script > /dev/null; then
+  (sleep 1; printf 'password\n') |
+    script -qec "'$SEALWORT' encrypt --ask-password 'Hello, world'" /dev/null | tr -d '\r' > tty.txt
+  if grep -qx "+ipoYT4heZQnB5moMg==" tty.txt && ! grep -q "^password" tty.txt; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL ask-password: $(cat tty.txt)"; failed=$((failed + 1))
+  fi
+fi
 
 # AES family: files, standard streams, Base64, the UTF-8 form.
 head -c 100000 /dev/urandom > data.bin

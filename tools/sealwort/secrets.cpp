@@ -32,13 +32,13 @@ std::string AskTerminal() {
   if (isTerminal) {
     termios quiet = saved;
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
+    tcsetattr(fd, TCSANOW, &quiet);
   }
   std::fputs("Password: ", tty);
   std::fflush(tty);
   std::string line;
   for (int c; (c = std::fgetc(tty)) != EOF && c != '\n';) line += static_cast<char>(c);
-  if (isTerminal) tcsetattr(fd, TCSAFLUSH, &saved);
+  if (isTerminal) tcsetattr(fd, TCSANOW, &saved);
   std::fputs("\n", tty);
   std::fclose(tty);
   if (!line.empty() && line.back() == '\r') line.pop_back();
