@@ -54,7 +54,8 @@ int Encrypt(const unsigned char *pData, std::int32_t nDataLen, const unsigned ch
   return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen,
                 [text](const unsigned char *data, std::size_t length,
                        const CryptoPP::SecByteBlock &keyBlock) {
-                  if (text == Text::AsIs) return aes::Encrypt(data, length, keyBlock, config::kAesIv);
+                  if (text == Text::AsIs)
+                    return aes::Encrypt(data, length, keyBlock, config::kAesIv);
                   const aes::Output utf8 = ConvertOrThrow(ToUtf8Bytes, data, length);
                   return aes::Encrypt(utf8.bytes(), utf8.length, keyBlock, config::kAesIv);
                 });
