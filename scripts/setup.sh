@@ -42,7 +42,7 @@ if [ "$windows" -eq 1 ]; then
     as_root dpkg --add-architecture i386
     updated=0
   fi
-  install g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 dpkg-dev xz-utils
+  install g++-mingw-w64-i686 googletest wine wine32:i386 dpkg-dev xz-utils
 fi
 
 # name input charmap, for each locale the tests switch between.
