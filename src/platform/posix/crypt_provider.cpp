@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "platform/platform.h"
 #include "platform/probe_state.h"
@@ -86,8 +85,9 @@ struct Key : Object {
   ~Key() { std::memset(material, 0, sizeof material); }
   BYTE material[kSaltedKeyBytes] = {};
   // The keystream runs on across calls with bFinal false; a final call
-  // ends it, so the next call starts the keystream afresh.
-  std::optional<Rc4> stream;
+  // ends it, so the next call starts the keystream afresh.  Only a running
+  // stream is kept here, which keeps the key small.
+  std::unique_ptr<Rc4> stream;
 };
 
 constexpr DWORD kMinKeyBits = 40;
@@ -127,10 +127,16 @@ BOOL RunStream(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL bFinal, DWORD dwFlags, BYT
   if (key == nullptr) return Fail(NTE_BAD_KEY);
   if (hHash != 0) return Fail(NTE_BAD_HASH);
   if (dwFlags != 0) return Fail(NTE_BAD_FLAGS);
-  if (!key->stream) key->stream.emplace(key->material);
-  key->stream->Process(pbData, length);
-  if (bFinal) key->stream.reset();
-  return Succeed();
+  if (bFinal && !key->stream) {
+    Rc4(key->material).Process(pbData, length);
+    return Succeed();
+  }
+  return Guarded([&] {
+    if (!key->stream) key->stream = std::make_unique<Rc4>(key->material);
+    key->stream->Process(pbData, length);
+    if (bFinal) key->stream.reset();
+    return Succeed();
+  });
 }
 
 }  // namespace
