@@ -45,76 +45,51 @@ std::vector<unsigned char> SealwortCiphertext(const std::vector<unsigned char> &
 
 // --- AES -------------------------------------------------------------------
 
-void SealwortAesEncrypt(benchmark::State &state) {
-  const auto plain = Buffer(static_cast<std::size_t>(state.range(0)));
+// One AES job per iteration on a buffer of the benchmark's size, plaintext
+// or (for decryption) its ciphertext: `job` makes a new result buffer that
+// `release` frees, so allocation and release are timed as a caller sees them.
+template <typename Job, typename Release>
+void AesLoop(benchmark::State &state, bool decrypt, Job job, Release release) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const auto input = decrypt ? SealwortCiphertext(Buffer(size)) : Buffer(size);
   for (auto _ : state) {
     unsigned char *out = nullptr;
-    int32_t length = 0;
-    if (!Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), kKey, kKeyLength,
-                              &out, &length))
-      state.SkipWithError("encryption failed");
+    if (!job(decrypt, input, &out)) state.SkipWithError("the AES call failed");
     benchmark::DoNotOptimize(out);
-    Sealwort_FreeBuffer(out);
+    release(out);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void SealwortAesDecrypt(benchmark::State &state) {
-  const auto cipher = SealwortCiphertext(Buffer(static_cast<std::size_t>(state.range(0))));
-  for (auto _ : state) {
-    unsigned char *out = nullptr;
-    int32_t length = 0;
-    if (!Sealwort_AES_Decrypt(cipher.data(), static_cast<int32_t>(cipher.size()), kKey, kKeyLength,
-                              &out, &length))
-      state.SkipWithError("decryption failed");
-    benchmark::DoNotOptimize(out);
-    Sealwort_FreeBuffer(out);
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+bool SealwortAes(bool decrypt, const std::vector<unsigned char> &in, unsigned char **out) {
+  int32_t length = 0;
+  const auto function = decrypt ? Sealwort_AES_Decrypt : Sealwort_AES_Encrypt;
+  return function(in.data(), static_cast<int32_t>(in.size()), kKey, kKeyLength, out, &length) == 1;
 }
 
 // The same job with EVP: a fresh context keyed per call, the result buffer
-// allocated and freed per call.
-bool OpenSslAes(bool encrypt, const unsigned char *in, int length, unsigned char **out,
-                int *outLength) {
+// allocated per call.
+bool OpenSslAes(bool decrypt, const std::vector<unsigned char> &in, unsigned char **out) {
   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-  *out = static_cast<unsigned char *>(std::malloc(static_cast<std::size_t>(length) + 16));
+  *out = static_cast<unsigned char *>(std::malloc(in.size() + 16));
   int n = 0, tail = 0;
   const bool ok = *out != nullptr &&
                   EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv,
-                                    encrypt ? 1 : 0) == 1 &&
-                  EVP_CipherUpdate(ctx, *out, &n, in, length) == 1 &&
+                                    decrypt ? 0 : 1) == 1 &&
+                  EVP_CipherUpdate(ctx, *out, &n, in.data(), static_cast<int>(in.size())) == 1 &&
                   EVP_CipherFinal_ex(ctx, *out + n, &tail) == 1;
   EVP_CIPHER_CTX_free(ctx);
-  *outLength = n + tail;
   return ok;
 }
 
-void OpenSslAesEncrypt(benchmark::State &state) {
-  const auto plain = Buffer(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    unsigned char *out = nullptr;
-    int length = 0;
-    if (!OpenSslAes(true, plain.data(), static_cast<int>(plain.size()), &out, &length))
-      state.SkipWithError("encryption failed");
-    benchmark::DoNotOptimize(out);
-    std::free(out);
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+void SealwortAesEncrypt(benchmark::State &state) {
+  AesLoop(state, false, SealwortAes, Sealwort_FreeBuffer);
 }
-
-void OpenSslAesDecrypt(benchmark::State &state) {
-  const auto cipher = SealwortCiphertext(Buffer(static_cast<std::size_t>(state.range(0))));
-  for (auto _ : state) {
-    unsigned char *out = nullptr;
-    int length = 0;
-    if (!OpenSslAes(false, cipher.data(), static_cast<int>(cipher.size()), &out, &length))
-      state.SkipWithError("decryption failed");
-    benchmark::DoNotOptimize(out);
-    std::free(out);
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+void SealwortAesDecrypt(benchmark::State &state) {
+  AesLoop(state, true, SealwortAes, Sealwort_FreeBuffer);
 }
+void OpenSslAesEncrypt(benchmark::State &state) { AesLoop(state, false, OpenSslAes, std::free); }
+void OpenSslAesDecrypt(benchmark::State &state) { AesLoop(state, true, OpenSslAes, std::free); }
 
 // --- Messages ----------------------------------------------------------------
 
