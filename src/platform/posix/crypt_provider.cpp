@@ -47,13 +47,13 @@ struct Hash : Object {
 // slower per message call.
 class Rc4 {
  public:
-  // Every key of this provider is 16 bytes (salted to that length).
-  explicit Rc4(const BYTE (&key)[16]) {
+  // Every key of this provider is salted to kSaltedKeyBytes.
+  explicit Rc4(const BYTE (&key)[kSaltedKeyBytes]) {
     for (std::uint32_t n = 0; n < 256; ++n) state_[n] = n;
     std::uint32_t j = 0;
     for (std::uint32_t n = 0; n < 256; ++n) {
       const std::uint32_t t = state_[n];
-      j = (j + t + key[n & 15]) & 0xFF;
+      j = (j + t + key[n % kSaltedKeyBytes]) & 0xFF;
       state_[n] = state_[j];
       state_[j] = t;
     }
