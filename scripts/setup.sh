@@ -5,7 +5,7 @@
 #   scripts/setup.sh --windows  also the 32-bit Windows cross build and Wine
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev libgmock-dev
+packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
           libssl-dev libcli11-dev libbenchmark-dev locales clang libclang-rt-14-dev
           python3 python3-cryptography-vectors)
 windows=0
