@@ -9,18 +9,12 @@
 #include "sealwort_build_config.h"
 #include "support/bytes.h"
 #include "support/openssl_reference.h"
+#include "support/padding_cases.h"
 
 namespace sealwort::test {
 namespace {
 
 constexpr unsigned char kUntouched = 0xAB;
-
-// The key block OpenSSL is given: the key, then 0x80 up to 32 bytes.
-Bytes KeyBlock(const Bytes &key) {
-  Bytes block(32, 0x80);
-  std::copy(key.begin(), key.end(), block.begin());
-  return block;
-}
 
 struct Result {
   int status;
@@ -102,18 +96,6 @@ TEST(AesFunctions, EmptyPlaintextIsOneBlockOfPadding) {
   EXPECT_EQ(length, 0);
   EXPECT_NE(out, nullptr);
   Sealwort_FreeBuffer(out);
-}
-
-// A one-block ciphertext that decrypts to `plainBlock` under the empty key.
-Bytes CiphertextDecryptingTo(const Bytes &plainBlock) {
-  const Bytes block = KeyBlock({});
-  return OpenSslAes(true, plainBlock, block.data(), config::kAesIv, false);
-}
-
-Bytes BlockEndingWith(const Bytes &tail) {
-  Bytes block(16, 0x41);
-  std::copy(tail.begin(), tail.end(), block.end() - tail.size());
-  return block;
 }
 
 TEST(AesFunctions, FailuresLeaveOutputsAsTheCallerSetThem) {

@@ -1,39 +1,15 @@
 #include "aes/aes_transform.h"
 
-#include <cryptopp/modes.h>
-#include <cryptopp/rijndael.h>
-
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#include "aes/cbc_blocks.h"
 
 namespace sealwort::aes {
 
 namespace {
-
-using CbcEncryption = CryptoPP::CipherModeFinalTemplate_CipherHolder<CryptoPP::Rijndael::Encryption,
-                                                                     CryptoPP::CBC_Encryption>;
-using CbcDecryption = CryptoPP::CipherModeFinalTemplate_CipherHolder<CryptoPP::Rijndael::Decryption,
-                                                                     CryptoPP::CBC_Decryption>;
-
 constexpr unsigned char kKeyFill = 0x80;
-
-// PKCS #7 is applied here, around the mode's whole blocks, rather than by
-// a StreamTransformationFilter: setting up a filter chain per call cost
-// more than the cipher for short inputs and needed a copy per stage.
-
-[[noreturn]] void Refuse(const char *why) { throw CryptoPP::InvalidCiphertext(why); }
-
-// Runs the mode over whole blocks a slice at a time: what a slice reads and
-// writes stays in the cache, which keeps long inputs at the cipher's speed.
-void ProcessBlocks(CryptoPP::StreamTransformation &mode, unsigned char *out,
-                   const unsigned char *in, std::size_t length) {
-  constexpr std::size_t kSlice = 16 * 1024;
-  for (std::size_t done = 0; done < length; done += kSlice)
-    mode.ProcessData(out + done, in + done, std::min(kSlice, length - done));
 }
-
-}  // namespace
 
 CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLength) {
   CryptoPP::SecByteBlock block(kKeyBlockSize);
@@ -42,6 +18,9 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
   return block;
 }
 
+// PKCS #7 is applied here, around the mode's whole blocks, rather than by
+// a StreamTransformationFilter: setting up a filter chain per call cost
+// more than the cipher for short inputs and needed a copy per stage.
 Output Encrypt(const unsigned char *data, std::size_t length,
                const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   if (length > static_cast<std::size_t>(kMaxPlaintext))
@@ -57,7 +36,7 @@ Output Encrypt(const unsigned char *data, std::size_t length,
   unsigned char last[kBlockSize];
   const std::size_t rest = length - whole;
   if (rest > 0) std::memcpy(last, data + whole, rest);
-  std::memset(last + rest, static_cast<int>(kBlockSize - rest), kBlockSize - rest);
+  FillPadding(last, rest);
   mode.ProcessData(out.bytes() + whole, last, kBlockSize);
   std::memset(last, 0, sizeof last);
   return out;
@@ -75,15 +54,8 @@ Output Decrypt(const unsigned char *data, std::size_t length,
   out.data.reset(new char[length]);
   unsigned char *plain = out.bytes();
   ProcessBlocks(mode, plain, data, length);
-  // The whole last block is inspected whatever the pad count, so the
-  // time taken does not tell where a padding went wrong.
-  const unsigned char pad = plain[length - 1];
-  unsigned bad = (pad == 0) | (pad > kBlockSize);
-  for (std::size_t i = 1; i <= kBlockSize; ++i) {
-    const unsigned inPadding = 0u - static_cast<unsigned>(i <= pad);
-    bad |= inPadding & static_cast<unsigned>(plain[length - i] ^ pad);
-  }
-  if (bad != 0) {
+  const std::size_t pad = PaddingLength(plain + length - kBlockSize);
+  if (pad == 0) {
     std::memset(plain, 0, length);
     Refuse("invalid PKCS #7 block padding");
   }
