@@ -60,3 +60,8 @@ set(SEALWORT_CONFIG_INDICES "${_indices}")
 set(SEALWORT_CONFIG_IV "${_iv_bytes}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/build_config.h.in"
                "${SEALWORT_GENERATED_DIR}/sealwort_build_config.h" @ONLY)
+
+# What `sealwort info` shows of the passphrase: enough to compare two
+# builds, nothing that gives it away.
+string(SHA256 _fingerprint "${_alphabet}\n${_passphrase}")
+string(SUBSTRING "${_fingerprint}" 0 16 SEALWORT_PASSPHRASE_FINGERPRINT)

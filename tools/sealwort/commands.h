@@ -1,8 +1,12 @@
-// The command's operations, each over the public C interface only.
+// The command's operations: the ciphers through the public C interface;
+// the AES commands stream plain input through the library's streaming
+// transform, which gives the same bytes.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "progress.h"
 #include "secrets.h"
 
 namespace sealwort::cli {
@@ -10,15 +14,19 @@ namespace sealwort::cli {
 struct MessageOptions {
   bool decrypt = false;
   bool utf8 = false;
+  bool null = false;    // records end with NUL instead of a line break
+  bool strict = false;  // a decryption that looks wrong fails
+  bool quiet = false;
   SecretSource password;
-  bool hasText = false;
-  std::string text;  // one message, else each line of standard input
+  std::optional<std::string> text;  // one message; absent or "-": each record of stdin
 };
 
 struct AesOptions {
   bool decrypt = false;
   bool utf8 = false;
   bool base64 = false;
+  bool quiet = false;
+  ProgressMode progress = ProgressMode::Auto;
   SecretSource key;
   std::string input;   // "" or "-": standard input
   std::string output;  // "" or "-": standard output
@@ -26,5 +34,8 @@ struct AesOptions {
 
 void RunMessage(const MessageOptions &options);
 void RunAes(const AesOptions &options);
+
+// A warning line on standard error.
+void Warn(const std::string &message);
 
 }  // namespace sealwort::cli

@@ -17,4 +17,8 @@ struct UsageError : Failure {
   explicit UsageError(const std::string &message) : Failure(message, 2) {}
 };
 
+// "WHAT: REASON" with the reason of the errno `error`, which the caller
+// takes right after the call that failed.
+[[noreturn]] void ThrowSystemError(const std::string &what, int error);
+
 }  // namespace sealwort::cli

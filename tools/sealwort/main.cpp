@@ -1,20 +1,27 @@
 // sealwort: the library's two families of encryption from the shell.
 #include <CLI/CLI.hpp>
 
-#include <iostream>
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <sstream>
+#include <vector>
 
 #include "commands.h"
 #include "failure.h"
+#include "output.h"
+#include "process.h"
+#include "sealwort_build_config.h"
 
-#ifndef SEALWORT_VERSION
-#error "the build defines SEALWORT_VERSION"
+#if !defined(SEALWORT_VERSION) || !defined(SEALWORT_PASSPHRASE_FINGERPRINT)
+#error "the build defines SEALWORT_VERSION and SEALWORT_PASSPHRASE_FINGERPRINT"
 #endif
 
 namespace {
 
-using sealwort::cli::AesOptions;
-using sealwort::cli::MessageOptions;
-using sealwort::cli::SecretSource;
+using namespace sealwort::cli;
+
+const char *const kCommands[] = {"encrypt", "decrypt", "aes-encrypt", "aes-decrypt", "info", "help"};
 
 constexpr const char *kExamples = R"(Examples:
   sealwort encrypt "Hello, world"
@@ -22,95 +29,253 @@ constexpr const char *kExamples = R"(Examples:
   sealwort encrypt --password-file pw.txt < messages.txt > ciphertexts.txt
   SEALWORT_KEY=00112233 sealwort aes-encrypt --key-env SEALWORT_KEY report.pdf -o report.enc
   sealwort aes-decrypt --key-file key.bin --base64 report.b64 -o report.pdf
+  sealwort help aes-encrypt
 )";
 
-void AddPasswordOptions(CLI::App &command, SecretSource &password) {
-  auto *file = command.add_option("--password-file", password.file,
-                                  "Read the password from the first line of FILE");
-  auto *env = command.add_option("--password-env", password.env,
-                                 "Read the password from environment variable NAME");
+// An option whose presence matters even when its value is empty.
+struct Given {
+  std::string value;
+  CLI::Option *option = nullptr;
+  std::optional<std::string> get() const {
+    return option->count() > 0 ? std::optional<std::string>(value) : std::nullopt;
+  }
+};
+
+struct PasswordOptions {
+  Given file, env;
+};
+
+void AddPasswordOptions(CLI::App &command, PasswordOptions &given, SecretSource &password) {
+  given.file.option =
+      command.add_option("--password-file", given.file.value,
+                         "Read the password from the first line of FILE ('-': standard input)")
+          ->type_name("FILE");
+  given.env.option = command
+                         .add_option("--password-env", given.env.value,
+                                     "Read the password from environment variable NAME")
+                         ->type_name("NAME");
   auto *ask = command.add_flag("--ask-password", password.ask,
                                "Read the password from the terminal without echo");
-  file->excludes(env)->excludes(ask);
-  env->excludes(ask);
+  given.file.option->excludes(given.env.option)->excludes(ask);
+  given.env.option->excludes(ask);
 }
 
-CLI::App *AddMessageCommand(CLI::App &app, const char *name, bool decrypt,
-                            MessageOptions &options) {
+CLI::App *AddMessageCommand(CLI::App &app, bool decrypt, MessageOptions &options,
+                            PasswordOptions &given) {
   auto *command = app.add_subcommand(
-      name, decrypt ? "Decrypt message ciphertexts (Base64 text)"
-                    : "Encrypt messages into Base64 text; without a password option the "
-                      "built-in default passphrase is used");
-  command->add_option("TEXT", options.text,
-                      "The message; without it, each line of standard input is one");
+      decrypt ? "decrypt" : "encrypt",
+      decrypt ? "Decrypt message ciphertexts (Base64 text) back to text"
+              : "Encrypt messages into Base64 text; without a password option the build's "
+                "default passphrase is used");
+  command->footer(decrypt ? R"(Examples:
+  sealwort decrypt x4io/L4WM+XW4yJMnw==
+  sealwort decrypt --password-file pw.txt < ciphertexts.txt > messages.txt
+  sealwort decrypt -z --password-env PW < ciphertexts.bin)"
+                          : R"(Examples:
+  sealwort encrypt "Hello, world"
+  sealwort encrypt --ask-password "Meet at noon"
+  sealwort encrypt --utf8 --password-file pw.txt < messages.txt > ciphertexts.txt)");
+  auto *text = command->add_option(
+      "TEXT", options.text,
+      decrypt ? "The ciphertext; without it or with '-', each line of standard input is one"
+              : "The message; without it or with '-', each line of standard input is one");
+  text->type_name("TEXT");
   command->add_flag("--utf8", options.utf8,
-                    "Encrypt the UTF-8 form of the text and decrypt back to the locale's charset");
-  AddPasswordOptions(*command, options.password);
-  command->callback([&options, decrypt, command] {
+                    decrypt ? "Decrypt UTF-8 messages and give them back in the locale's charset"
+                            : "Encrypt the UTF-8 form of the locale's text");
+  command->add_flag("-z,--null", options.null,
+                    "Records on standard input and output end with a NUL byte, not a line break");
+  if (decrypt)
+    command->add_flag("--strict", options.strict,
+                      "Fail when a message decrypts to control bytes (a wrong password)");
+  command->add_flag("-q,--quiet", options.quiet, "Print no warnings");
+  AddPasswordOptions(*command, given, options.password);
+  command->callback([&options, &given, decrypt] {
     options.decrypt = decrypt;
-    options.hasText = command->count("TEXT") > 0;
-    sealwort::cli::RunMessage(options);
+    options.password.file = given.file.get();
+    options.password.env = given.env.get();
+    RunMessage(options);
   });
   return command;
 }
 
-CLI::App *AddAesCommand(CLI::App &app, const char *name, bool decrypt, AesOptions &options) {
+struct KeyOptions {
+  Given hex, file, env, input, output;
+};
+
+CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOptions &given) {
   auto *command = app.add_subcommand(
-      name, decrypt ? "Decrypt a file with AES-256-CBC" : "Encrypt a file with AES-256-CBC");
-  command->add_option("INPUT", options.input, "Input file; standard input when absent or '-'");
-  command->add_option("-o,--output", options.output,
-                      "Output file, replaced only on success; standard output when absent");
-  auto *hex =
-      command->add_option("--key-hex", options.key.hex, "The key as hex digits (0-32 bytes)");
-  auto *file =
-      command->add_option("--key-file", options.key.file, "Read the key's raw bytes from FILE");
-  auto *env = command->add_option("--key-env", options.key.env,
-                                  "Read the key as hex digits from environment variable NAME");
-  hex->excludes(file)->excludes(env);
-  file->excludes(env);
+      decrypt ? "aes-decrypt" : "aes-encrypt",
+      decrypt ? "Decrypt an AES-256-CBC file (PKCS #7 padding, the build's IV)"
+              : "Encrypt a file with AES-256-CBC (PKCS #7 padding, the build's IV)");
+  command->footer(decrypt ? R"(Examples:
+  sealwort aes-decrypt --key-file key.bin report.enc -o report.pdf
+  SEALWORT_KEY=00112233 sealwort aes-decrypt --key-env SEALWORT_KEY --base64 report.b64 -o report.pdf)"
+                          : R"(Examples:
+  sealwort aes-encrypt --key-file key.bin report.pdf -o report.enc
+  SEALWORT_KEY=00112233 sealwort aes-encrypt --key-env SEALWORT_KEY --base64 < report.pdf > report.b64)");
+  given.input.option =
+      command->add_option("INPUT", given.input.value, "Input file; standard input when absent or '-'")
+          ->type_name("INPUT");
+  given.output.option =
+      command
+          ->add_option("-o,--output", given.output.value,
+                       "Output file, replaced only once complete; standard output when absent")
+          ->type_name("FILE");
+  given.hex.option =
+      command->add_option("--key-hex", given.hex.value, "The key as hex digits (0 to 32 bytes)")
+          ->type_name("HEX");
+  given.file.option =
+      command->add_option("--key-file", given.file.value, "Read the key's raw bytes from FILE")
+          ->type_name("FILE");
+  given.env.option = command
+                         ->add_option("--key-env", given.env.value,
+                                      "Read the key as hex digits from environment variable NAME")
+                         ->type_name("NAME");
+  given.hex.option->excludes(given.file.option)->excludes(given.env.option);
+  given.file.option->excludes(given.env.option);
   command->add_flag("--utf8", options.utf8,
-                    "Treat the plaintext as text in the locale's charset, UTF-8 inside");
+                    decrypt ? "The plaintext is UTF-8; write it in the locale's charset"
+                            : "The input is text in the locale's charset; encrypt its UTF-8 form");
   command->add_flag(
       "--base64", options.base64,
       decrypt ? "Read the ciphertext as Base64 text" : "Write the ciphertext as Base64 text");
-  command->callback([&options, decrypt, hex] {
+  auto *progress = command->add_flag("--progress", "Show progress even for a short job");
+  auto *noProgress = command->add_flag("--no-progress", "Never show progress");
+  command->add_flag("-q,--quiet", options.quiet, "Show no progress and print no warnings");
+  progress->excludes(noProgress);
+  command->callback([&options, &given, decrypt, progress, noProgress] {
     options.decrypt = decrypt;
-    options.key.hexGiven = hex->count() > 0;
-    sealwort::cli::RunAes(options);
+    options.key.hex = given.hex.get();
+    options.key.file = given.file.get();
+    options.key.env = given.env.get();
+    for (auto *path : {&given.input, &given.output})
+      if (path->get() && path->value.empty())
+        throw UsageError(std::string(path == &given.input ? "INPUT" : "-o") +
+                         " is empty; give a file name or '-'");
+    options.input = given.input.get().value_or("-");
+    options.output = given.output.get().value_or("-");
+    options.progress = progress->count() > 0     ? ProgressMode::Always
+                       : noProgress->count() > 0 ? ProgressMode::Never
+                                                 : ProgressMode::Auto;
+    RunAes(options);
   });
   return command;
 }
 
-}  // namespace
+std::string Info() {
+  std::string iv;
+  char digits[3];
+  for (const unsigned char b : sealwort::config::kAesIv) {
+    std::snprintf(digits, sizeof digits, "%02x", b);
+    iv += digits;
+  }
+  return "sealwort " SEALWORT_VERSION
+         "\n"
+         "AES-256-CBC IV: " +
+         iv +
+         "\n"
+         "default passphrase: SHA-256 fingerprint " SEALWORT_PASSPHRASE_FINGERPRINT
+         "\n"
+         "Ciphertexts made by another build can be read only when both lines match.\n";
+}
 
-int main(int argc, char **argv) {
+// Optimal string alignment distance: edits, and swaps of neighbours.
+std::size_t Distance(const std::string &a, const std::string &b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                          d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+void RequireKnownCommand(const std::string &name) {
+  if (std::find(std::begin(kCommands), std::end(kCommands), name) != std::end(kCommands)) return;
+  std::string best;
+  std::size_t bestDistance = 3;
+  for (const char *command : kCommands)
+    if (const std::size_t d = Distance(name, command); d < bestDistance) {
+      best = command;
+      bestDistance = d;
+    }
+  throw UsageError("unknown command '" + name + "' " +
+                   (best.empty() ? "(see sealwort --help)" : "(did you mean '" + best + "'?)"));
+}
+
+// `sealwort help [COMMAND]` is `sealwort [COMMAND] --help`; an unknown
+// command is refused before the parser sees it.
+std::vector<std::string> Arguments(int argc, char **argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0].empty() || args[0][0] == '-') return args;
+  RequireKnownCommand(args[0]);
+  if (args[0] != "help") return args;
+  if (args.size() > 2) throw UsageError("help takes at most one command");
+  if (args.size() == 2) RequireKnownCommand(args[1]);
+  return args.size() == 2 && args[1] != "help" ? std::vector<std::string>{args[1], "--help"}
+                                               : std::vector<std::string>{"--help"};
+}
+
+// Help, the version and info go to standard output like any result, and
+// a failure to write them is an error like any other.
+int Print(const std::string &text) {
+  Output out("-", {});
+  out.Write(text);
+  out.Commit();
+  return 0;
+}
+
+int Run(int argc, char **argv) {
   CLI::App app{"Sealwort: password message encryption and AES-256-CBC.", "sealwort"};
   app.footer(kExamples);
   app.set_version_flag("--version", "sealwort " SEALWORT_VERSION);
   app.require_subcommand(1);
   MessageOptions encrypt, decrypt;
+  PasswordOptions encryptGiven, decryptGiven;
   AesOptions aesEncrypt, aesDecrypt;
-  AddMessageCommand(app, "encrypt", false, encrypt);
-  AddMessageCommand(app, "decrypt", true, decrypt);
-  AddAesCommand(app, "aes-encrypt", false, aesEncrypt);
-  AddAesCommand(app, "aes-decrypt", true, aesDecrypt);
+  KeyOptions aesEncryptGiven, aesDecryptGiven;
+  AddMessageCommand(app, false, encrypt, encryptGiven);
+  AddMessageCommand(app, true, decrypt, decryptGiven);
+  AddAesCommand(app, false, aesEncrypt, aesEncryptGiven);
+  AddAesCommand(app, true, aesDecrypt, aesDecryptGiven);
+  std::string info;
+  app.add_subcommand("info", "Show the version and the build settings that fix the formats")
+      ->callback([&info] { info = Info(); });
+  app.add_subcommand("help", "Show the help of the command, or of one subcommand");
+
+  std::vector<std::string> args = Arguments(argc, argv);
+  std::reverse(args.begin(), args.end());  // as CLI11 takes them
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp &e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp &e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion &e) {
-    return app.exit(e);
+    app.parse(args);
   } catch (const CLI::ParseError &e) {
-    std::cerr << "sealwort: " << e.what() << " (see sealwort --help)\n";
-    return 2;
-  } catch (const sealwort::cli::Failure &failure) {
-    std::cerr << "sealwort: " << failure.what() << '\n';
+    if (e.get_exit_code() != static_cast<int>(CLI::ExitCodes::Success))
+      throw UsageError(std::string(e.what()) + " (see sealwort --help)");
+    std::ostringstream out, err;
+    app.exit(e, out, err);
+    return Print(out.str());
+  }
+  return info.empty() ? 0 : Print(info);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  SetUpProcess();
+  try {
+    return Run(argc, argv);
+  } catch (const Failure &failure) {
+    std::fprintf(stderr, "sealwort: %s\n", failure.what());
     return failure.status;
+  } catch (const std::bad_alloc &) {
+    std::fputs("sealwort: out of memory\n", stderr);
+    return 1;
   } catch (const std::exception &e) {
-    std::cerr << "sealwort: " << e.what() << '\n';
+    std::fprintf(stderr, "sealwort: %s\n", e.what());
     return 1;
   }
-  return 0;
 }

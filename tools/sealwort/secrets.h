@@ -1,27 +1,41 @@
 // Where passwords and keys come from: never the command line, which other
-// users can read in the process list.
+// users can read in the process list.  An empty source is refused rather
+// than read as "none": it must never select the default passphrase.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "input.h"
 
 namespace sealwort::cli {
 
+// A password is one line; nothing longer is taken for one.
+inline constexpr std::size_t kMaxPasswordBytes = 4096;
+inline constexpr std::size_t kMaxKeyBytes = 32;
+
 struct SecretSource {
-  std::string file;  // the first line (password) or the raw bytes (key)
-  std::string env;   // an environment variable's value
-  std::string hex;   // keys only: hex digits given as an option
-  bool ask = false;  // passwords only: read from the terminal without echo
-  bool given() const { return !file.empty() || !env.empty() || ask || hexGiven; }
-  bool hexGiven = false;
+  std::optional<std::string> file;  // the first line (password) or the raw bytes (key); "-": stdin
+  std::optional<std::string> env;   // an environment variable's value
+  std::optional<std::string> hex;   // keys only: hex digits given as an option
+  bool ask = false;                 // passwords only: from the terminal without echo
 };
 
-// The password, or "" when no source was given.
-std::string ReadPassword(const SecretSource &source);
+struct Secret {
+  std::string value;
+  std::optional<FileId> file;  // the file it was read from
+  std::string fileName;
+};
+
+// The password; an empty value when no source was given.  `stdinTaken`:
+// standard input carries the data, so it cannot carry the password too.
+// `confirm`: a password typed at the terminal is asked twice.
+Secret ReadPassword(const SecretSource &source, bool stdinTaken, bool confirm);
 
 // The AES key (0 to 32 bytes) from exactly one source.
-std::string ReadKey(const SecretSource &source);
+Secret ReadKey(const SecretSource &source, bool stdinTaken);
 
-// Hex digits to bytes; throws UsageError on anything else.
+// Hex digits to bytes; throws UsageError saying what is wrong.
 std::string DecodeHex(const std::string &hex, const std::string &what);
 
 }  // namespace sealwort::cli

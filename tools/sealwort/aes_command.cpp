@@ -1,0 +1,203 @@
+// aes-encrypt and aes-decrypt: files of any size stream through the
+// library's CBC transform in constant memory; the --utf8 forms convert
+// the whole text, so they read it whole, within the library's limit.
+#include <cryptopp/cryptlib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "aes/aes_stream.h"
+#include "aes/aes_transform.h"
+#include "base64_text.h"
+#include "commands.h"
+#include "failure.h"
+#include "input.h"
+#include "output.h"
+#include "sealwort.h"
+#include "sealwort_build_config.h"
+#include "text_checks.h"
+
+namespace sealwort::cli {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+constexpr std::uint64_t kOneShotLimit = static_cast<std::uint64_t>(aes::kMaxPlaintext);
+const char kWrongKey[] = "decryption failed: wrong key or damaged ciphertext";
+
+// Where the ciphertext or plaintext goes: the output, in Base64 lines
+// when asked, refusing binary bytes on a terminal.
+class Sink {
+ public:
+  Sink(const AesOptions &options, Output &out) : options_(options), out_(out) {}
+
+  void Put(const unsigned char *data, std::size_t length) {
+    if (!options_.decrypt && options_.base64) {
+      text_.clear();
+      base64_.Update(data, length, text_);
+      out_.Write(text_);
+    } else {
+      if (options_.decrypt && out_.isTerminal() && HasControlBytes(data, length))
+        throw UsageError("the plaintext is binary and " + out_.name() +
+                         " is a terminal; use -o FILE");
+      out_.Write(data, length);
+    }
+    written_ += length;
+    if (!options_.decrypt && !warned_ && written_ > static_cast<std::uint64_t>(INT32_MAX))
+      WarnTooLong();
+  }
+
+  void Finish() {
+    if (!options_.decrypt && options_.base64) {
+      text_.clear();
+      base64_.Final(text_);
+      out_.Write(text_);
+    }
+  }
+
+  // Said once, as early as the size tells.
+  void WarnTooLong() {
+    if (warned_) return;
+    warned_ = true;
+    if (!options_.quiet)
+      Warn("the ciphertext is longer than 2 GiB: hosts using the library's one-shot AES "
+           "functions cannot decrypt it");
+  }
+
+ private:
+  const AesOptions &options_;
+  Output &out_;
+  Base64Writer base64_;
+  std::string text_;
+  std::uint64_t written_ = 0;
+  bool warned_ = false;
+};
+
+// Turns what the input gives into ciphertext bytes: Base64 text is decoded
+// as it comes when asked.
+class CipherSource {
+ public:
+  CipherSource(Input &in, bool base64) : in_(in), base64_(base64), buffer_(kChunk) {}
+
+  // The next piece, empty at the end; `read` counts the input's bytes.
+  std::pair<const unsigned char *, std::size_t> Next(std::uint64_t &read) {
+    for (;;) {
+      const std::size_t n = in_.Read(buffer_.data(), buffer_.size());
+      read += n;
+      if (!base64_ || n == 0) {
+        if (base64_) reader_.Final();
+        return {buffer_.data(), n};
+      }
+      decoded_.clear();
+      reader_.Update(reinterpret_cast<const char *>(buffer_.data()), n, decoded_);
+      if (!decoded_.empty())
+        return {reinterpret_cast<const unsigned char *>(decoded_.data()), decoded_.size()};
+    }
+  }
+
+ private:
+  Input &in_;
+  bool base64_;
+  std::vector<unsigned char> buffer_;
+  Base64Reader reader_;
+  std::string decoded_;
+};
+
+void Stream(const AesOptions &options, Input &in, const std::string &key, Sink &sink) {
+  const CryptoPP::SecByteBlock keyBlock = aes::MakeKeyBlock(
+      reinterpret_cast<const unsigned char *>(key.data()), key.size());
+  Progress progress(options.quiet ? ProgressMode::Never : options.progress, in.size());
+  std::vector<unsigned char> out(kChunk + 2 * aes::kBlockSize);
+  std::uint64_t read = 0;
+  if (!options.decrypt) {
+    if (in.size() && *in.size() > kOneShotLimit) sink.WarnTooLong();
+    aes::EncryptStream stream(keyBlock, config::kAesIv);
+    std::vector<unsigned char> plain(kChunk);
+    for (std::size_t n; (n = in.Read(plain.data(), plain.size())) > 0;) {
+      sink.Put(out.data(), stream.Update(plain.data(), n, out.data()));
+      progress.Update(read += n);
+    }
+    sink.Put(out.data(), stream.Final(out.data()));
+  } else {
+    aes::DecryptStream stream(keyBlock, config::kAesIv);
+    CipherSource source(in, options.base64);
+    for (;;) {
+      const auto [data, n] = source.Next(read);
+      if (n == 0) break;
+      if (out.size() < n + aes::kBlockSize) out.resize(n + aes::kBlockSize);
+      sink.Put(out.data(), stream.Update(data, n, out.data()));
+      progress.Update(read);
+    }
+    try {
+      sink.Put(out.data(), stream.Final(out.data()));
+    } catch (const CryptoPP::Exception &) {
+      throw Failure(kWrongKey);
+    }
+  }
+  progress.Clear();
+  sink.Finish();
+}
+
+// The --utf8 forms: the library converts the whole text around its
+// one-shot functions.
+void Convert(const AesOptions &options, Input &in, const std::string &key, Sink &sink) {
+  const std::uint64_t limit = options.decrypt ? INT32_MAX : kOneShotLimit;
+  const auto refuse = [&] {
+    throw Failure(in.name() + " is longer than the --utf8 forms take (" + std::to_string(limit) +
+                  " bytes)");
+  };
+  if (in.size() && *in.size() > (options.decrypt && options.base64 ? limit / 3 * 4 + limit / 32
+                                                                   : limit))
+    refuse();
+  std::string data;
+  CipherSource source(in, options.decrypt && options.base64);
+  std::uint64_t read = 0;
+  for (;;) {
+    const auto [piece, n] = source.Next(read);
+    if (n == 0) break;
+    if (data.size() + n > limit) refuse();
+    data.append(reinterpret_cast<const char *>(piece), n);
+  }
+  using Function = int (*)(const unsigned char *, int32_t, const unsigned char *, int32_t,
+                           unsigned char **, int32_t *);
+  const Function function =
+      options.decrypt ? Sealwort_AES_DecryptWithUTF8 : Sealwort_AES_EncryptWithUTF8;
+  unsigned char *result = nullptr;
+  int32_t length = 0;
+  if (!function(reinterpret_cast<const unsigned char *>(data.data()),
+                static_cast<int32_t>(data.size()),
+                reinterpret_cast<const unsigned char *>(key.data()),
+                static_cast<int32_t>(key.size()), &result, &length))
+    throw Failure(options.decrypt ? kWrongKey
+                                  : "encryption failed: the text is too long or memory ran out");
+  try {
+    sink.Put(result, static_cast<std::size_t>(length));
+  } catch (...) {
+    Sealwort_FreeBuffer(result);
+    throw;
+  }
+  Sealwort_FreeBuffer(result);
+  sink.Finish();
+}
+
+}  // namespace
+
+void RunAes(const AesOptions &options) {
+  Input in(options.input);
+  const Secret key = ReadKey(options.key, in.isStandardInput());
+  std::vector<NamedFile> inputs;
+  if (in.id()) inputs.emplace_back(*in.id(), "the input");
+  if (key.file) inputs.emplace_back(*key.file, "the key file");
+  Output out(options.output, inputs);
+  if (!options.decrypt && !options.base64 && out.isTerminal())
+    throw UsageError("the ciphertext is binary and " + out.name() +
+                     " is a terminal; use -o FILE or --base64");
+  Sink sink(options, out);
+  if (options.utf8)
+    Convert(options, in, key.value, sink);
+  else
+    Stream(options, in, key.value, sink);
+  out.Commit();
+}
+
+}  // namespace sealwort::cli

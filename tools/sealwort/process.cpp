@@ -1,0 +1,84 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace sealwort::cli {
+
+namespace {
+
+bool closedAtStart[3];
+
+// Read by the handler, so written only with the signals blocked.
+char pathToRemove[PATH_MAX];
+int terminalFd = -1;
+termios terminalSettings;
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnSignal(int signal) {
+  if (terminalFd >= 0) tcsetattr(terminalFd, TCSAFLUSH, &terminalSettings);
+  if (pathToRemove[0] != '\0') unlink(pathToRemove);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// Runs `change` with the handled signals blocked.
+template <typename Change>
+void Guarded(Change change) {
+  sigset_t block, saved;
+  sigemptyset(&block);
+  for (int s : kSignals) sigaddset(&block, s);
+  sigprocmask(SIG_BLOCK, &block, &saved);
+  change();
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+}  // namespace
+
+void SetUpProcess() {
+  std::setlocale(LC_ALL, "");
+  for (int fd = 0; fd < 3; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    closedAtStart[fd] = true;
+    const int held = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
+  for (int s : kSignals) {
+    struct sigaction action {};
+    sigaction(s, nullptr, &action);
+    if (action.sa_handler == SIG_IGN) continue;  // as under nohup
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int other : kSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = 0;
+    sigaction(s, &action, nullptr);
+  }
+}
+
+bool WasClosed(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
+
+void RemoveOnSignal(const char *path) {
+  Guarded([path] {
+    pathToRemove[0] = '\0';
+    if (path != nullptr && std::strlen(path) < sizeof pathToRemove)
+      std::strcpy(pathToRemove, path);
+  });
+}
+
+void RestoreOnSignal(int fd, const termios *settings) {
+  Guarded([fd, settings] {
+    terminalFd = settings != nullptr ? fd : -1;
+    if (settings != nullptr) terminalSettings = *settings;
+  });
+}
+
+}  // namespace sealwort::cli

@@ -1,0 +1,88 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "failure.h"
+#include "process.h"
+#include "secrets.h"
+
+namespace sealwort::cli {
+
+namespace {
+
+class Terminal {
+ public:
+  Terminal() {
+    fd_ = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) throw UsageError("--ask-password needs a terminal");
+    if (tcgetattr(fd_, &saved_) == 0) {
+      termios quiet = saved_;
+      quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+      RestoreOnSignal(fd_, &saved_);
+      quiet_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+      if (!quiet_) RestoreOnSignal(fd_, nullptr);
+    }
+  }
+  ~Terminal() {
+    if (quiet_) {
+      tcsetattr(fd_, TCSAFLUSH, &saved_);
+      RestoreOnSignal(fd_, nullptr);
+    }
+    close(fd_);
+  }
+  Terminal(const Terminal &) = delete;
+  Terminal &operator=(const Terminal &) = delete;
+
+  void Say(const char *text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+      const ssize_t n = write(fd_, text, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ThrowSystemError("cannot write to the terminal", errno);
+      text += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+
+  std::string ReadLine() {
+    std::string line;
+    for (char c;;) {
+      const ssize_t n = read(fd_, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ThrowSystemError("cannot read the terminal", errno);
+      if (n == 0 || c == '\n') break;
+      if (line.size() == kMaxPasswordBytes)
+        throw UsageError("the password is longer than " + std::to_string(kMaxPasswordBytes) +
+                         " bytes");
+      line += c;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Say("\n");
+    return line;
+  }
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool quiet_ = false;
+};
+
+}  // namespace
+
+std::string AskPassword(bool confirm) {
+  Terminal terminal;
+  terminal.Say("Password: ");
+  std::string password = terminal.ReadLine();
+  if (password.empty()) throw UsageError("the password is empty");
+  if (confirm) {
+    terminal.Say("Password again: ");
+    if (terminal.ReadLine() != password) throw UsageError("the passwords do not match");
+  }
+  return password;
+}
+
+}  // namespace sealwort::cli
