@@ -1,5 +1,8 @@
 #include "base64_text.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "failure.h"
 
 namespace sealwort::cli {
@@ -31,22 +34,41 @@ void Base64Writer::Put(char c, std::string &out) {
 }
 
 void Base64Writer::Update(const unsigned char *data, std::size_t length, std::string &out) {
-  out.reserve(out.size() + (length + 2) / 3 * 4 + length / 48 + 2);
   std::size_t i = 0;
-  while (heldLength_ > 0 && heldLength_ < 3 && i < length) {
-    if (heldLength_ == 2) {
-      const std::uint32_t group = held_[0] << 16 | held_[1] << 8 | data[i++];
-      for (int k = 18; k >= 0; k -= 6) Put(kAlphabet[(group >> k) & 63], out);
-      heldLength_ = 0;
-    } else {
-      held_[heldLength_++] = data[i++];
+  if (heldLength_ > 0) {
+    i = std::min(sizeof held_ - heldLength_, length);
+    std::memcpy(held_ + heldLength_, data, i);
+    heldLength_ += i;
+    if (heldLength_ < sizeof held_) return;
+    PutGroup(held_, out);
+    heldLength_ = 0;
+  }
+  // Whole groups straight into the string: a line holds 16 of them.
+  const std::size_t groups = (length - i) / 3;
+  const std::size_t breaks = (column_ + groups * 4) / kLineLength;
+  std::size_t at = out.size();
+  out.resize(at + groups * 4 + breaks);
+  for (std::size_t g = 0; g < groups; ++g, i += 3) {
+    const std::uint32_t group =
+        static_cast<std::uint32_t>(data[i] << 16 | data[i + 1] << 8 | data[i + 2]);
+    out[at++] = kAlphabet[group >> 18];
+    out[at++] = kAlphabet[(group >> 12) & 63];
+    out[at++] = kAlphabet[(group >> 6) & 63];
+    out[at++] = kAlphabet[group & 63];
+    column_ += 4;
+    if (column_ == kLineLength) {
+      out[at++] = '\n';
+      column_ = 0;
     }
   }
-  for (; i + 3 <= length; i += 3) {
-    const std::uint32_t group = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
-    for (int k = 18; k >= 0; k -= 6) Put(kAlphabet[(group >> k) & 63], out);
-  }
-  for (; i < length; ++i) held_[heldLength_++] = data[i];
+  std::memcpy(held_, data + i, length - i);
+  heldLength_ = length - i;
+}
+
+void Base64Writer::PutGroup(const unsigned char *bytes, std::string &out) {
+  const std::uint32_t group =
+      static_cast<std::uint32_t>(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
+  for (int k = 18; k >= 0; k -= 6) Put(kAlphabet[(group >> k) & 63], out);
 }
 
 void Base64Writer::Final(std::string &out) {
@@ -63,11 +85,12 @@ void Base64Writer::Final(std::string &out) {
 }
 
 void Base64Reader::Update(const char *text, std::size_t length, std::string &out) {
-  out.reserve(out.size() + length / 4 * 3 + 3);
+  std::size_t at = out.size();
+  out.resize(at + (static_cast<std::size_t>(count_) + length) / 4 * 3);
   for (std::size_t i = 0; i < length; ++i, ++offset_) {
     const char c = text[i];
-    if (IsSpace(c)) continue;
     const int value = kDecode.value[static_cast<unsigned char>(c)];
+    if (value < 0 && IsSpace(c)) continue;
     // '=' stands only at the end, as the last one or two of a group.
     const bool pad = c == '=' && count_ >= 2;
     if (ended_ || (value < 0 && !pad) || (value >= 0 && padding_ > 0))
@@ -75,14 +98,15 @@ void Base64Reader::Update(const char *text, std::size_t length, std::string &out
     group_ = group_ << 6 | static_cast<std::uint32_t>(value < 0 ? 0 : value);
     padding_ += pad;
     if (++count_ < 4) continue;
-    out += static_cast<char>(group_ >> 16);
-    if (padding_ < 2) out += static_cast<char>(group_ >> 8);
-    if (padding_ < 1) out += static_cast<char>(group_);
+    out[at++] = static_cast<char>(group_ >> 16);
+    if (padding_ < 2) out[at++] = static_cast<char>(group_ >> 8);
+    if (padding_ < 1) out[at++] = static_cast<char>(group_);
     ended_ = padding_ > 0;
     group_ = 0;
     count_ = 0;
     padding_ = 0;
   }
+  out.resize(at);
 }
 
 void Base64Reader::Final() {

@@ -20,7 +20,8 @@ class Base64Writer {
 
  private:
   void Put(char c, std::string &out);
-  unsigned char held_[2];
+  void PutGroup(const unsigned char *bytes, std::string &out);
+  unsigned char held_[3];
   std::size_t heldLength_ = 0;
   std::size_t column_ = 0;
 };

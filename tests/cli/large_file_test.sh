@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A sparse file just over 2 GiB through the AES commands: past the one-shot
+# functions' limit the command streams on, and says once that hosts using
+# those functions cannot read the ciphertext.
+# usage: large_file_test.sh PATH_TO_SEALWORT
+set -u
+S=$(realpath "$1")
+work=$(mktemp -d "${TMPDIR:-/tmp}/sealwort-large.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+passed=0 failed=0
+pass() { passed=$((passed + 1)); }
+fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+
+size=$((2 * 1024 * 1024 * 1024 + 4096))
+truncate -s "$size" big.bin
+printf 'the end' >> big.bin
+"$S" aes-encrypt --key-hex 0011 big.bin -o big.enc 2> err.txt
+rc=$?
+[ "$rc" -eq 0 ] && pass || fail "aes-encrypt: status $rc: $(cat err.txt)"
+[ "$(stat -c %s big.enc)" -eq $(((size + 7) / 16 * 16 + 16)) ] && pass || fail "ciphertext length"
+[ "$(grep -c "longer than 2 GiB" err.txt)" -eq 1 ] && [ "$(wc -l < err.txt)" -eq 1 ] && pass ||
+  fail "the warning, once: $(cat err.txt)"
+"$S" aes-decrypt --key-hex 0011 big.enc | cmp -s - big.bin && pass || fail "round trip"
+# Base64 both ways, through pipes: nothing needs the whole file.
+"$S" aes-encrypt -q --key-hex 0011 --base64 big.bin | "$S" aes-decrypt --key-hex 0011 --base64 |
+  cmp -s - big.bin && pass || fail "base64 round trip"
+
+echo "large file: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
