@@ -309,7 +309,9 @@ check "invalid UTF-8 under --utf8 fails --strict" 1 "invalid UTF-8" -- \
   env LC_ALL=C.UTF-8 "$S" decrypt --utf8 --strict --password-file pw.txt "$bad8"
 
 echo "== the terminal"
-if command -v script > /dev/null; then
+if ! command -v script > /dev/null; then
+  fail "script(1) is missing: run scripts/setup.sh (bsdutils)"
+else
   (sleep 1; printf 'password\n'; sleep 0.5; printf 'password\n') |
     on_tty "'$S' encrypt --ask-password 'Hello, world'" > tty.txt
   if grep -qx "+ipoYT4heZQnB5moMg==" tty.txt && ! grep -q "^password" tty.txt &&
