@@ -22,6 +22,11 @@ rc=$?
 [ "$(grep -c "longer than 2 GiB" err.txt)" -eq 1 ] && [ "$(wc -l < err.txt)" -eq 1 ] && pass ||
   fail "the warning, once: $(cat err.txt)"
 "$S" aes-decrypt --key-hex 0011 big.enc | cmp -s - big.bin && pass || fail "round trip"
+# The --utf8 forms read the whole text, so they refuse it before reading.
+timeout 10 "$S" aes-encrypt --utf8 --key-hex 0011 big.bin -o utf8.enc 2> err.txt
+rc=$?
+[ "$rc" -eq 1 ] && grep -q "longer than the --utf8 forms take" err.txt && [ ! -e utf8.enc ] && pass ||
+  fail "--utf8 past the limit: status $rc: $(cat err.txt)"
 # Base64 both ways, through pipes: nothing needs the whole file.
 "$S" aes-encrypt -q --key-hex 0011 --base64 big.bin | "$S" aes-decrypt --key-hex 0011 --base64 |
   cmp -s - big.bin && pass || fail "base64 round trip"
