@@ -1,11 +1,18 @@
-# Fails unless the library exports exactly the thirteen functions of
-# sealwort.h (on Windows: at ordinals 1 to 13 in the order of the table).
-set(expected
-  Sealwort_EncryptMessage Sealwort_DecryptMessage Sealwort_EncryptMessageWithPassword
-  Sealwort_DecryptMessageWithPassword Sealwort_FreeBuffer Sealwort_EncryptMessageWithUTF8
-  Sealwort_DecryptMessageWithUTF8 Sealwort_EncryptMessageWithPasswordAndUTF8
-  Sealwort_DecryptMessageWithPasswordAndUTF8 Sealwort_AES_Encrypt Sealwort_AES_Decrypt
-  Sealwort_AES_EncryptWithUTF8 Sealwort_AES_DecryptWithUTF8)
+# Fails unless the library exports exactly the functions of the module
+# definition file DEF (on Windows: at its ordinals), which is the one list
+# of the library's exports.
+file(STRINGS "${DEF}" def_lines REGEX "^[ \t]+Sealwort_[A-Za-z0-9_]+ @[0-9]+")
+set(expected "")
+set(expected_ordinals "")
+foreach(line IN LISTS def_lines)
+  string(REGEX MATCH "(Sealwort_[A-Za-z0-9_]+) @([0-9]+)" _ "${line}")
+  list(APPEND expected "${CMAKE_MATCH_1}")
+  list(APPEND expected_ordinals "${CMAKE_MATCH_2}:${CMAKE_MATCH_1}")
+endforeach()
+list(LENGTH expected def_count)
+if(NOT def_count EQUAL 13)
+  message(FATAL_ERROR "${DEF} lists ${def_count} functions, not 13")
+endif()
 
 if(LIBRARY MATCHES "\\.dll$")
   execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE dump RESULTS_VARIABLE rc)
@@ -31,12 +38,7 @@ if(LIBRARY MATCHES "\\.dll$")
     math(EXPR ordinal "${index} + ${base}")
     list(APPEND actual "${ordinal}:${name}")
   endforeach()
-  set(wanted "")
-  set(ordinal 1)
-  foreach(name IN LISTS expected)
-    list(APPEND wanted "${ordinal}:${name}")
-    math(EXPR ordinal "${ordinal} + 1")
-  endforeach()
+  set(wanted ${expected_ordinals})
   list(SORT actual)
   list(SORT wanted)
 else()
@@ -62,3 +64,9 @@ if(NOT actual STREQUAL wanted)
 endif()
 list(LENGTH actual count)
 message(STATUS "exactly ${count} exports, as expected")
+
+# The test build's provider probe is never part of a shipped library.
+execute_process(COMMAND "${NM}" -C "${LIBRARY}" OUTPUT_VARIABLE all_symbols ERROR_QUIET)
+if(all_symbols MATCHES "probe::")
+  message(FATAL_ERROR "${LIBRARY} holds the test build's provider probe")
+endif()

@@ -140,6 +140,22 @@ TEST(AesFunctions, FailuresLeaveOutputsAsTheCallerSetThem) {
   }
 }
 
+TEST(AesFunctions, NullArgumentsFailBeforeAnyWork) {
+  const AesFunction functions[] = {Sealwort_AES_Encrypt, Sealwort_AES_Decrypt,
+                                   Sealwort_AES_EncryptWithUTF8, Sealwort_AES_DecryptWithUTF8};
+  const Bytes block(16, 0x22), key(8, 0x11);
+  for (const AesFunction function : functions) {
+    unsigned char sentinel = kUntouched;
+    unsigned char *out = &sentinel;
+    int32_t length = 12345;
+    EXPECT_EQ(function(block.data(), 16, key.data(), 8, &out, nullptr), 0) << "pnOutLen NULL";
+    EXPECT_EQ(function(nullptr, 16, key.data(), 8, &out, &length), 0) << "pData NULL";
+    EXPECT_EQ(function(block.data(), 16, nullptr, 8, &out, &length), 0) << "pKey NULL";
+    EXPECT_EQ(out, &sentinel);
+    EXPECT_EQ(length, 12345);
+  }
+}
+
 TEST(AesFunctions, NullOutPointerFailsWhateverTheRest) {
   const Bytes data(16, 1);
   int32_t length = 7;

@@ -54,8 +54,8 @@ TEST(AesStream, MatchesOneShotAndOpenSslForPiecesOfAnySize) {
 
       aes::EncryptStream encrypt(keyBlock, kIv);
       const Bytes cipher = Pipe(encrypt, plain, rng, maxPiece);
-      const aes::Output oneShot = aes::Encrypt(plain.data(), plain.size(), keyBlock, kIv);
-      ASSERT_EQ(cipher, Bytes(oneShot.bytes(), oneShot.bytes() + oneShot.length));
+      const HostBuffer oneShot = aes::Encrypt(plain.data(), plain.size(), keyBlock, kIv);
+      ASSERT_EQ(cipher, Bytes(oneShot.bytes(), oneShot.bytes() + oneShot.size()));
       ASSERT_EQ(cipher, OpenSslAes(true, plain, keyBlock.data(), kIv));
 
       aes::DecryptStream decrypt(keyBlock, kIv);

@@ -68,15 +68,15 @@ TEST(AesKnownAnswers, NistCbcVectors) {
       unsigned char iv[aes::kBlockSize];
       std::copy(v.iv.begin(), v.iv.end(), iv);
 
-      const aes::Output encrypted = aes::Encrypt(v.plain.data(), v.plain.size(), key, iv);
-      ASSERT_EQ(encrypted.length, v.cipher.size() + aes::kBlockSize);
-      const Bytes produced(encrypted.bytes(), encrypted.bytes() + encrypted.length);
+      const HostBuffer encrypted = aes::Encrypt(v.plain.data(), v.plain.size(), key, iv);
+      ASSERT_EQ(encrypted.size(), v.cipher.size() + aes::kBlockSize);
+      const Bytes produced(encrypted.bytes(), encrypted.bytes() + encrypted.size());
       EXPECT_EQ(Hex(Bytes(produced.begin(), produced.begin() + v.cipher.size())), Hex(v.cipher));
 
       Bytes padded = v.cipher;
       padded.insert(padded.end(), produced.end() - aes::kBlockSize, produced.end());
-      const aes::Output decrypted = aes::Decrypt(padded.data(), padded.size(), key, iv);
-      EXPECT_EQ(Hex(decrypted.bytes(), decrypted.length), Hex(v.plain));
+      const HostBuffer decrypted = aes::Decrypt(padded.data(), padded.size(), key, iv);
+      EXPECT_EQ(Hex(decrypted.bytes(), decrypted.size()), Hex(v.plain));
       ++checked;
     }
   }

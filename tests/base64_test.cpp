@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "engine/base64.h"
+#include "message/base64.h"
 #include "support/bytes.h"
 
 namespace sealwort::test {

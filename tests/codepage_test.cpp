@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -12,22 +13,46 @@
 namespace sealwort::test {
 namespace {
 
-using Counted = int (*)(const char *, std::int32_t, char **, std::int32_t *);
-using Whole = bool (*)(const char *, std::string &);
+using Counted = std::string_view (*)(const char *, std::size_t, HostBuffer &);
+using Whole = std::string (*)(const char *);
 
 std::string Counted_(Counted convert, const std::string &in) {
-  char *out = nullptr;
-  std::int32_t count = -1;
-  if (convert(in.data(), static_cast<std::int32_t>(in.size()), &out, &count) != 1)
-    return "<failed>";
-  std::string result(out, static_cast<std::size_t>(count));
-  delete[] out;
-  return result;
+  HostBuffer storage;
+  return std::string(convert(in.data(), in.size(), storage));
 }
 
-std::string Whole_(Whole convert, const std::string &in) {
-  std::string out = "<untouched>";
-  if (!convert(in.c_str(), out)) return "<failed>";
+std::string Whole_(Whole convert, const std::string &in) { return convert(in.c_str()); }
+
+// Invalid UTF-8: one substitute per maximal invalid subsequence (the
+// longest prefix of a well-formed sequence), '?' in Latin-1, U+FFFD in
+// UTF-8, at the end of the text as in its middle.
+const struct {
+  std::string in, out;
+} kInvalidUtf8[] = {
+    {"\xC3\x28", "?("},                   // lead byte without its continuation
+    {"a\x80" "b", "a?b"},                 // lone continuation byte
+    {"x\xE2\x82", "x?"},                  // truncated at the end
+    {"\xE2\x82" "y", "?y"},               // truncated in the middle
+    {"\xED\xA0\x80", "???"},              // encoded surrogate
+    {"\xC0\xAF", "??"},                   // overlong
+    {"\xF4\x90\x80\x80", "????"},         // above U+10FFFF
+    {"abc\xE0\x80", "abc??"},             // E0 takes A0..BF next
+    {"abc\xE0\x80" "x", "abc??x"},
+    {"abc\xED\xA0", "abc??"},             // ED takes 80..9F next
+    {"abc\xED\xA0" "x", "abc??x"},
+    {"abc\xF4\x90", "abc??"},             // F4 takes 80..8F next
+    {"abc\xF4\x90" "x", "abc??x"},
+    {"abc\xF5\x80\x80", "abc???"},        // F5 starts nothing
+    {"abc\xF5\x80\x80" "x", "abc???x"},
+    {"abc\xF9\x82", "abc??"},
+    {"abc\xF9\x82" "x", "abc??x"},
+    {"abc\xE2\x82", "abc?"},              // a genuine truncation
+    {"abc\xE2\x82" "x", "abc?x"},
+};
+
+std::string WithReplacementCharacters(const std::string &text) {
+  std::string out;
+  for (char c : text) out += c == '?' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
   return out;
 }
 
@@ -49,34 +74,24 @@ TEST(Codepage, AsciiIsTheSameBytesEverywhere) {
 
 TEST(Codepage, CountedFormsConvertExactlyTheirCount) {
   SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
-  char *out = nullptr;
-  std::int32_t count = -1;
-  ASSERT_EQ(ToUtf8Bytes("", 0, &out, &count), 1);
-  EXPECT_EQ(count, 0);
-  EXPECT_NE(out, nullptr);
-  delete[] out;
-  ASSERT_EQ(ToUtf8Bytes(nullptr, 0, &out, &count), 1);
-  EXPECT_EQ(count, 0);
-  delete[] out;
+  HostBuffer storage;
+  EXPECT_EQ(ToUtf8Bytes(nullptr, 0, storage).size(), 0u);
+  EXPECT_EQ(FromUtf8Bytes("", 0, storage).size(), 0u);
   // Zero bytes are characters like any other; nothing is appended.
   const std::string withZeros("a\0\xFC\0", 4);
   EXPECT_EQ(Counted_(ToUtf8Bytes, withZeros), std::string("a\0\xC3\xBC\0", 5));
   EXPECT_EQ(Counted_(FromUtf8Bytes, std::string("a\0\xC3\xBC\0", 5)), withZeros);
 }
 
-TEST(Codepage, OutOfContractCountsAreRejected) {
-  char marker = 0;
-  char *out = &marker;
-  std::int32_t count = 77;
+TEST(Codepage, ValidUtf8InAUtf8LocaleIsUsedAsItIs) {
+  SEALWORT_USE_LOCALE("en_US.UTF-8");
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80";
   for (Counted convert : {ToUtf8Bytes, FromUtf8Bytes}) {
-    EXPECT_EQ(convert("abc", -1, &out, &count), 0);
-    EXPECT_EQ(convert("abc", INT32_MIN, &out, &count), 0);
-    EXPECT_EQ(convert(nullptr, 3, &out, &count), 0);
-    EXPECT_EQ(convert("abc", 3, nullptr, &count), 0);
-    EXPECT_EQ(convert("abc", 3, &out, nullptr), 0);
+    HostBuffer storage;
+    const std::string_view out = convert(text.data(), text.size(), storage);
+    EXPECT_EQ(out.data(), text.data());
+    EXPECT_EQ(out.size(), text.size());
   }
-  EXPECT_EQ(out, &marker);
-  EXPECT_EQ(count, 77);
 }
 
 TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
@@ -101,23 +116,7 @@ TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
   // convert to something (found by fuzzing).
   EXPECT_EQ(Counted_(FromUtf8Bytes, "\xD7\x82"), "?");
   EXPECT_EQ(Whole_(FromUtf8, "\xD7\x82\xD7\x82"), "??");
-  // Invalid UTF-8: one substitute per maximal invalid subsequence.
-  const struct {
-    std::string in, out;
-  } invalid[] = {
-      {"\xC3\x28", "?("},  // lead byte without its continuation
-      {"a\x80"
-       "b",
-       "a?b"},              // lone continuation byte
-      {"x\xE2\x82", "x?"},  // truncated at the end
-      {"\xE2\x82"
-       "y",
-       "?y"},                       // truncated in the middle
-      {"\xED\xA0\x80", "???"},      // encoded surrogate
-      {"\xC0\xAF", "??"},           // overlong
-      {"\xF4\x90\x80\x80", "????"}  // above U+10FFFF
-  };
-  for (const auto &c : invalid) {
+  for (const auto &c : kInvalidUtf8) {
     EXPECT_EQ(Counted_(FromUtf8Bytes, c.in), c.out) << Hex(AsBytes(c.in));
     EXPECT_EQ(Whole_(FromUtf8, c.in), c.out) << Hex(AsBytes(c.in));
   }
@@ -125,10 +124,12 @@ TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
 
 TEST(Codepage, InvalidUtf8BecomesReplacementCharactersInUtf8Locales) {
   SEALWORT_USE_LOCALE("en_US.UTF-8");
-  EXPECT_EQ(Counted_(ToUtf8Bytes,
-                     "a\xC3\x28"
-                     "b\xE2\x82"),
-            "a\xEF\xBF\xBD(b\xEF\xBF\xBD");
+  for (const auto &c : kInvalidUtf8) {
+    const std::string want = WithReplacementCharacters(c.out);
+    EXPECT_EQ(Counted_(ToUtf8Bytes, c.in), want) << Hex(AsBytes(c.in));
+    EXPECT_EQ(Counted_(FromUtf8Bytes, c.in), want) << Hex(AsBytes(c.in));
+    EXPECT_EQ(Whole_(ToUtf8, c.in), want) << Hex(AsBytes(c.in));
+  }
   EXPECT_EQ(Counted_(FromUtf8Bytes, "\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");  // beyond the BMP
 }
 
@@ -140,7 +141,7 @@ TEST(Codepage, Koi8rIsTheLocalCodePageUnderItsLocale) {
   EXPECT_EQ(Counted_(FromUtf8Bytes, utf8), koi8);
   // Latin-1 letters are not in KOI8-R.
   const std::string back = Counted_(FromUtf8Bytes, "\xC3\xBC");
-  EXPECT_NE(back, "<failed>");
+  EXPECT_EQ(back.size(), 1u);
   EXPECT_NE(back, "\xC3\xBC");
 }
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "engine/base64.h"
-#include "engine/encrypt_engine.h"
+#include "message/base64.h"
+#include "message/encrypt_engine.h"
 #include "platform/provider_probe.h"
 #include "support/bytes.h"
 #ifdef SEALWORT_TEST_HAVE_OPENSSL

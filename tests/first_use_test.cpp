@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/module.h"
+#include "api/library.h"
 #include "platform/provider_probe.h"
 #include "sealwort.h"
 

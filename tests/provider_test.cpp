@@ -36,38 +36,53 @@ class ProviderTest : public ::testing::Test {
   HCRYPTPROV prov_ = 0;
 };
 
-TEST_F(ProviderTest, FinalCallsRestartTheKeystreamAndOthersContinueIt) {
-  // "hello" and its terminator under "secret", as the real CryptoAPI gives it.
-  const Bytes plain = {'h', 'e', 'l', 'l', 'o', 0};
-  const Bytes expected = FromHex("67af0e9668da");
-  HCRYPTKEY key = Derive("secret");
-  for (int i = 0; i < 2; ++i) {
-    Bytes data = plain;
-    DWORD length = static_cast<DWORD>(data.size());
-    ASSERT_TRUE(platform::CryptEncrypt(key, 0, TRUE, 0, data.data(), &length, length));
-    EXPECT_EQ(Hex(data), Hex(expected)) << "final call " << i;
+TEST_F(ProviderTest, EachFinalCallRunsTheKeystreamFromItsStart) {
+  // Messages and their terminators, as the real CryptoAPI encrypts them.
+  const struct {
+    const char *password;
+    Bytes plain;
+    const char *cipher;
+  } cases[] = {
+      {"secret", {'h', 'e', 'l', 'l', 'o', 0}, "67af0e9668da"},
+  };
+  for (const auto &c : cases) {
+    HCRYPTKEY key = Derive(c.password);
+    for (int i = 0; i < 2; ++i) {
+      Bytes data = c.plain;
+      DWORD length = static_cast<DWORD>(data.size());
+      ASSERT_TRUE(platform::CryptEncrypt(key, 0, TRUE, 0, data.data(), &length, length));
+      EXPECT_EQ(Hex(data), c.cipher) << "final call " << i;
+      ASSERT_TRUE(platform::CryptDecrypt(key, 0, TRUE, 0, data.data(), &length));
+      EXPECT_EQ(data, c.plain) << "final call " << i;
+    }
+    EXPECT_TRUE(platform::CryptDestroyKey(key));
   }
-  Bytes data = plain;
-  DWORD first = 2, rest = static_cast<DWORD>(data.size() - 2);
-  ASSERT_TRUE(platform::CryptEncrypt(key, 0, FALSE, 0, data.data(), &first, first));
-  ASSERT_TRUE(platform::CryptEncrypt(key, 0, TRUE, 0, data.data() + 2, &rest, rest));
-  EXPECT_EQ(Hex(data), Hex(expected));
-  DWORD length = static_cast<DWORD>(data.size());
-  ASSERT_TRUE(platform::CryptDecrypt(key, 0, TRUE, 0, data.data(), &length));
-  EXPECT_EQ(data, plain);
-  EXPECT_TRUE(platform::CryptDestroyKey(key));
 }
 
 #ifndef _WIN32
-// Wine's provider does not check the buffer length for RC4; the engine
-// relies on neither answer, but this layer keeps the Windows one.
-TEST_F(ProviderTest, EncryptionIntoTooSmallABufferFails) {
+// What the engine never asks for fails clearly here, where advapi32 would
+// serve it: a keystream run across calls, other key lengths.  (Wine's
+// provider does not check the buffer length for RC4; the engine relies on
+// neither answer, but this layer keeps the Windows one.)
+TEST_F(ProviderTest, WhatTheEngineNeverAsksForFails) {
   HCRYPTKEY key = Derive("pw");
   BYTE data[8] = {};
   DWORD length = 8;
   EXPECT_FALSE(platform::CryptEncrypt(key, 0, TRUE, 0, data, &length, 4));
   EXPECT_EQ(platform::GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_FALSE(platform::CryptEncrypt(key, 0, FALSE, 0, data, &length, 8));
+  EXPECT_EQ(platform::GetLastError(), static_cast<DWORD>(NTE_BAD_FLAGS));
+  EXPECT_FALSE(platform::CryptDecrypt(key, 0, FALSE, 0, data, &length));
+  EXPECT_EQ(platform::GetLastError(), static_cast<DWORD>(NTE_BAD_FLAGS));
   EXPECT_TRUE(platform::CryptDestroyKey(key));
+  HCRYPTHASH hash = 0;
+  ASSERT_TRUE(platform::CryptCreateHash(prov_, CALG_MD5, 0, 0, &hash));
+  for (const DWORD flags : {0x00000000u, 0x00800000u, 0x00280001u}) {
+    key = 0;
+    EXPECT_FALSE(platform::CryptDeriveKey(prov_, CALG_RC4, hash, flags, &key)) << flags;
+    EXPECT_EQ(key, 0u);
+  }
+  EXPECT_TRUE(platform::CryptDestroyHash(hash));
 }
 #endif
 

@@ -1,5 +1,7 @@
 #include "aes/aes_transform.h"
 
+#include <cryptopp/misc.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -21,16 +23,14 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
 // PKCS #7 is applied here, around the mode's whole blocks, rather than by
 // a StreamTransformationFilter: setting up a filter chain per call cost
 // more than the cipher for short inputs and needed a copy per stage.
-Output Encrypt(const unsigned char *data, std::size_t length,
+HostBuffer Encrypt(const unsigned char *data, std::size_t length,
                const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   if (length > static_cast<std::size_t>(kMaxPlaintext))
     throw std::length_error("the ciphertext length would not fit a signed 32-bit count");
   CbcEncryption mode(keyBlock.data(), keyBlock.size(), iv);
-  Output out;
   const std::size_t whole = length / kBlockSize * kBlockSize;
-  out.length = whole + kBlockSize;
   // Every byte of the area is ciphertext, so it needs no zero fill.
-  out.data.reset(new char[out.length]);
+  HostBuffer out(whole + kBlockSize);
   ProcessBlocks(mode, out.bytes(), data, whole);
   // The last block: the remaining bytes, then p bytes of value p.
   unsigned char last[kBlockSize];
@@ -38,11 +38,11 @@ Output Encrypt(const unsigned char *data, std::size_t length,
   if (rest > 0) std::memcpy(last, data + whole, rest);
   FillPadding(last, rest);
   mode.ProcessData(out.bytes() + whole, last, kBlockSize);
-  std::memset(last, 0, sizeof last);
+  CryptoPP::SecureWipeArray(last, kBlockSize);
   return out;
 }
 
-Output Decrypt(const unsigned char *data, std::size_t length,
+HostBuffer Decrypt(const unsigned char *data, std::size_t length,
                const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   if (length == 0 || length % kBlockSize != 0)
     Refuse("ciphertext length is not a positive multiple of 16");
@@ -50,8 +50,7 @@ Output Decrypt(const unsigned char *data, std::size_t length,
   // The plaintext is written to a ciphertext-sized area that is handed out
   // as it is; the padding's place is zeroed, so no byte past the plaintext
   // carries anything.
-  Output out;
-  out.data.reset(new char[length]);
+  HostBuffer out(length);
   unsigned char *plain = out.bytes();
   ProcessBlocks(mode, plain, data, length);
   const std::size_t pad = PaddingLength(plain + length - kBlockSize);
@@ -60,7 +59,7 @@ Output Decrypt(const unsigned char *data, std::size_t length,
     Refuse("invalid PKCS #7 block padding");
   }
   std::memset(plain + length - pad, 0, pad);
-  out.length = length - pad;
+  out.resize(length - pad);
   return out;
 }
 

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+
+#include "api/host_buffer.h"
 
 namespace sealwort::aes {
 
@@ -18,20 +19,13 @@ inline constexpr std::int32_t kMaxPlaintext = 2147483631;
 // SecByteBlock wipes it when it is released.
 CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLength);
 
-// A result buffer, made with new char[] as every buffer handed to the host
-// is; its first `length` bytes are the result and any after them are zero.
-struct Output {
-  std::unique_ptr<char[]> data;
-  std::size_t length = 0;
-  unsigned char *bytes() const { return reinterpret_cast<unsigned char *>(data.get()); }
-};
-
-// Both throw on failure: CryptoPP::InvalidCiphertext for a ciphertext length
+// Both return a buffer for the host; a decryption's bytes past its size
+// are zero.  Both throw on failure: CryptoPP::InvalidCiphertext for a ciphertext length
 // of 0 or not a multiple of 16 and for bad padding, std::length_error for a
 // plaintext longer than kMaxPlaintext, std::bad_alloc when memory runs out.
-Output Encrypt(const unsigned char *data, std::size_t length,
+HostBuffer Encrypt(const unsigned char *data, std::size_t length,
                const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
-Output Decrypt(const unsigned char *data, std::size_t length,
+HostBuffer Decrypt(const unsigned char *data, std::size_t length,
                const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
 
 }  // namespace sealwort::aes

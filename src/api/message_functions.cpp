@@ -1,11 +1,11 @@
 // The eight message functions: one-time initialization, message key, one
 // cipher pass, the optional UTF-8 conversion, and the copy-out.
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "api/boundary.h"
-#include "api/module.h"
+#include "api/host_buffer.h"
+#include "api/library.h"
 #include "encoding/codepage.h"
 #include "sealwort.h"
 
@@ -25,7 +25,7 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
     const char *message = pszMessage;
     std::string utf8Message;
     if (direction == Direction::Encrypt && text == Text::Utf8) {
-      if (!ToUtf8(pszMessage, utf8Message)) return false;
+      utf8Message = ToUtf8(pszMessage);
       message = utf8Message.c_str();
     }
     std::string messageKey;
@@ -37,13 +37,9 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
                               ? g_engine.EncryptString(messageKey.c_str(), message, result)
                               : g_engine.DecryptString(messageKey.c_str(), message, result);
     if (status != kOk) return false;
-    if (direction == Direction::Decrypt && text == Text::Utf8) {
-      std::string local;
-      if (!FromUtf8(result.c_str(), local)) return false;
-      result.swap(local);
-    }
-    std::unique_ptr<char[]> copy(new char[result.size() + 1]);
-    std::memcpy(copy.get(), result.c_str(), result.size() + 1);
+    if (direction == Direction::Decrypt && text == Text::Utf8) result = FromUtf8(result.c_str());
+    HostBuffer copy(result.size() + 1);
+    std::memcpy(copy.data(), result.c_str(), result.size() + 1);
     *ppszResult = copy.release();
     return true;
   });

@@ -1,8 +1,8 @@
-// The platform operations that the engine and the conversions are written
-// over: CryptoAPI (MD5, RC4 key derivation, RC4) and the kernel32 text
-// functions.  On Windows they are the system's own; elsewhere
-// src/platform/posix implements the same operations with the same observable
-// behaviour.  Everything is reached as sealwort::platform::Name.
+// The CryptoAPI operations that the message engine is written over: MD5,
+// RC4 key derivation and RC4.  On Windows they are advapi32's own;
+// elsewhere src/platform/posix implements exactly what the engine calls,
+// with the same observable behaviour.  Everything is reached as
+// sealwort::platform::Name.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,8 @@ using ::DWORD;
 using ::HCRYPTHASH;
 using ::HCRYPTKEY;
 using ::HCRYPTPROV;
-using ::UINT;
-using ::WCHAR;
 
-using ::AreFileApisANSI;
+using ::CryptAcquireContextA;
 using ::CryptCreateHash;
 using ::CryptDecrypt;
 using ::CryptDeriveKey;
@@ -34,14 +32,9 @@ using ::CryptDestroyHash;
 using ::CryptDestroyKey;
 using ::CryptEncrypt;
 using ::CryptHashData;
+using ::CryptReleaseContext;
 using ::GetLastError;
-using ::MultiByteToWideChar;
-using ::WideCharToMultiByte;
-
-// advapi32's, counted for provider_probe.h.
-BOOL CryptAcquireContextA(HCRYPTPROV *phProv, LPCSTR szContainer, LPCSTR szProvider,
-                          DWORD dwProvType, DWORD dwFlags);
-BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
+using ::SetLastError;
 }  // namespace sealwort::platform
 
 #else
@@ -52,11 +45,9 @@ using BOOL = int;
 using BYTE = unsigned char;
 using DWORD = std::uint32_t;
 using ALG_ID = unsigned int;
-using UINT = unsigned int;
 using HCRYPTPROV = std::uintptr_t;
 using HCRYPTKEY = std::uintptr_t;
 using HCRYPTHASH = std::uintptr_t;
-using WCHAR = char16_t;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
@@ -66,10 +57,6 @@ inline constexpr DWORD CRYPT_VERIFYCONTEXT = 0xF0000000u;
 inline constexpr DWORD CRYPT_MACHINE_KEYSET = 0x00000020u;
 inline constexpr ALG_ID CALG_MD5 = 0x8003;
 inline constexpr ALG_ID CALG_RC4 = 0x6801;
-
-inline constexpr UINT CP_ACP = 0;
-inline constexpr UINT CP_OEMCP = 1;
-inline constexpr UINT CP_UTF8 = 65001;
 
 // Last-error values this layer reports, as the Windows ones.
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
@@ -102,15 +89,12 @@ BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL bFinal, DWORD dwFlags, 
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
 
-// Always TRUE: outside Windows there is one local code page, the character
-// set of the calling thread's LC_CTYPE locale, for CP_ACP and CP_OEMCP alike.
-BOOL AreFileApisANSI();
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char *lpMultiByteStr, int cbMultiByte,
-                        WCHAR *lpWideCharStr, int cchWideChar);
-int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const WCHAR *lpWideCharStr, int cchWideChar,
-                        char *lpMultiByteStr, int cbMultiByte, const char *lpDefaultChar,
-                        BOOL *lpUsedDefaultChar);
-
 }  // namespace sealwort::platform
 
 #endif
+
+namespace sealwort::platform {
+// CryptDeriveKey's flags for the message cipher's RC4 key: a key length of
+// 40 bits in the upper word, no other flag.
+inline constexpr DWORD kRc4KeyFlags = 0x00280000;
+}  // namespace sealwort::platform

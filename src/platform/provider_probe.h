@@ -1,6 +1,7 @@
-// Observation and fault injection for the provider contexts, so tests can
-// check that contexts are acquired once and released once, and can make
-// acquisition fail.  Not part of the public interface.
+// The test build's view of the engine's provider contexts: it counts them
+// and can make acquisition fail.  The engine calls these in place of the
+// platform's own only where SEALWORT_PROVIDER_PROBE is defined, which the
+// shipped libraries never are.
 #pragma once
 
 #include "platform/platform.h"
@@ -13,5 +14,10 @@ long ReleasedContexts();
 
 // Makes the next `count` acquisitions fail with last-error `error`.
 void FailAcquisitions(int count, DWORD error);
+
+// platform::CryptAcquireContextA and CryptReleaseContext, counted.
+BOOL CryptAcquireContextA(HCRYPTPROV *phProv, const char *szContainer, const char *szProvider,
+                          DWORD dwProvType, DWORD dwFlags);
+BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
 
 }  // namespace sealwort::platform::probe

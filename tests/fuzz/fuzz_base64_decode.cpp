@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base64.h"
+#include "message/base64.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

@@ -38,15 +38,11 @@ bool WellFormedUtf8(const std::string &s) {
   return true;
 }
 
-std::string Convert(int (*convert)(const char *, std::int32_t, char **, std::int32_t *),
+// Content never fails a conversion: an exception ends the run as a crash.
+std::string Convert(std::string_view (*convert)(const char *, std::size_t, sealwort::HostBuffer &),
                     const std::string &in) {
-  char *out = nullptr;
-  std::int32_t count = -1;
-  FUZZ_CHECK(convert(in.data(), static_cast<std::int32_t>(in.size()), &out, &count) == 1);
-  FUZZ_CHECK(count >= 0);
-  std::string result(out, static_cast<std::size_t>(count));
-  delete[] out;
-  return result;
+  sealwort::HostBuffer storage;
+  return std::string(convert(in.data(), in.size(), storage));
 }
 
 locale_t Locale(const char *name) {

@@ -1,15 +1,24 @@
-#include "engine/encrypt_engine.h"
+#include "message/encrypt_engine.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
 
-#include "engine/base64.h"
+#include "message/base64.h"
+#ifdef SEALWORT_PROVIDER_PROBE
+#include "platform/provider_probe.h"
+#endif
 
 namespace sealwort {
 
 namespace p = platform;
+#ifdef SEALWORT_PROVIDER_PROBE
+// The test build counts the engine's contexts and can make acquiring fail.
+namespace context = platform::probe;
+#else
+namespace context = platform;
+#endif
 // The platform's constants, which are macros on Windows.
 using namespace platform;
 
@@ -47,20 +56,18 @@ p::BOOL DestroyHash(p::HCRYPTHASH hash) { return p::CryptDestroyHash(hash); }
 using KeyHandle = Handle<p::HCRYPTKEY, DestroyKey>;
 using HashHandle = Handle<p::HCRYPTHASH, DestroyHash>;
 
-constexpr p::DWORD kRc4KeyFlags = 0x00280000;  // 40-bit key length, no other flag
-
 }  // namespace
 
 CEncryptEngine::~CEncryptEngine() {
   const p::HCRYPTPROV provider = hProv.exchange(0);
-  if (provider != 0) p::CryptReleaseContext(provider, 0);
+  if (provider != 0) context::CryptReleaseContext(provider, 0);
 }
 
 Status CEncryptEngine::Init() {
   std::lock_guard<std::mutex> hold(m_lock);
   if (hProv.load() != 0) return kOk;
   p::HCRYPTPROV provider = 0;
-  if (!p::CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_FULL,
+  if (!context::CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_FULL,
                                CRYPT_VERIFYCONTEXT | CRYPT_MACHINE_KEYSET))
     return LastErrorStatus();
   hProv.store(provider);

@@ -1,4 +1,4 @@
-#include "engine/base64.h"
+#include "message/base64.h"
 
 #include <array>
 

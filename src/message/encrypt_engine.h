@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/status.h"
+#include "message/status.h"
 #include "platform/platform.h"
 
 namespace sealwort {

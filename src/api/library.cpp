@@ -1,0 +1,21 @@
+#include "api/library.h"
+
+#include "sealwort_build_config.h"
+
+namespace sealwort {
+
+CDefaultPassphrase g_defaultPassphrase;
+CEncryptEngine g_engine;
+
+bool EnsureInitialized(CEncryptEngine &engine, CDefaultPassphrase &state) {
+  if (state.m_initialized.load(std::memory_order_acquire)) return true;
+  std::lock_guard<std::mutex> hold(state.m_lock);
+  if (state.m_initialized.load(std::memory_order_relaxed)) return true;
+  if (engine.Init() != kOk) return false;
+  for (int i = 0; i < 36; ++i)
+    state.m_text[i] = config::kPassphraseAlphabet[config::kPassphraseIndices[i]];
+  state.m_initialized.store(true, std::memory_order_release);
+  return true;
+}
+
+}  // namespace sealwort

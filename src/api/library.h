@@ -1,0 +1,31 @@
+// What the library holds from load to unload: the message engine and the
+// default passphrase of the password-less message functions.  Loading
+// constructs them and acquires nothing; the first message call initializes
+// them, once; unloading destroys the engine, which releases its provider
+// context if it has one.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "message/encrypt_engine.h"
+
+namespace sealwort {
+
+// What the one-time initialization sets up.  Once `m_initialized` is set the
+// passphrase never changes again and is only read.
+struct CDefaultPassphrase {
+  std::mutex m_lock;  // serializes initialization; never held by a cipher call
+  std::atomic<bool> m_initialized{false};
+  char m_text[40] = {};  // 36 characters, then zeros
+};
+
+extern CEncryptEngine g_engine;
+extern CDefaultPassphrase g_defaultPassphrase;
+
+// Makes `engine` ready and composes the passphrase into `state`, once;
+// concurrent first calls acquire one provider context between them, and a
+// failed attempt is retried by the next call.  Returns true when ready.
+bool EnsureInitialized(CEncryptEngine &engine, CDefaultPassphrase &state);
+
+}  // namespace sealwort

@@ -1,8 +1,0 @@
-#include "api/module.h"
-
-namespace sealwort {
-
-CDefaultPassphrase g_defaultPassphrase;
-CEncryptEngine g_engine;
-
-}  // namespace sealwort

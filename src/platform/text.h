@@ -1,0 +1,25 @@
+// The conversions between the local code page and UTF-8 that the text
+// functions are written over.  On Windows the local code page is ANSI while
+// the process's file functions use ANSI, else OEM, converted through
+// kernel32; elsewhere it is the character set of the calling thread's
+// LC_CTYPE locale (UTF-8 for a plain ASCII one, as in the "C" locale),
+// converted with iconv in one pass.
+//
+// Content never fails: each maximal invalid subsequence of UTF-8 becomes one
+// U+FFFD, an invalid local byte U+FFFD, and a character the target lacks a
+// best-fit equivalent or a default character.  Only running out of memory
+// fails, with std::bad_alloc.
+#pragma once
+
+#include <cstddef>
+
+#include "api/host_buffer.h"
+
+namespace sealwort::platform {
+
+// Return false, with `out` untouched, when the source already is its own
+// conversion (valid UTF-8 in a UTF-8 locale); else `out` holds the result.
+bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out);
+bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out);
+
+}  // namespace sealwort::platform

@@ -1,0 +1,45 @@
+// The local code page and UTF-8 through kernel32, by way of UTF-16.
+#include <climits>
+#include <memory>
+#include <new>
+
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace sealwort::platform {
+
+namespace {
+
+UINT LocalCodePage() { return ::AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+
+// Converts `count` bytes (0 < count) from code page `from` to `to`.
+void Convert(UINT from, UINT to, const char *source, std::size_t count, HostBuffer &out) {
+  if (count > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
+  const int length = static_cast<int>(count);
+  const int units = ::MultiByteToWideChar(from, 0, source, length, nullptr, 0);
+  if (units <= 0) throw std::bad_alloc();
+  std::unique_ptr<WCHAR[]> wide(new WCHAR[static_cast<std::size_t>(units)]);
+  if (::MultiByteToWideChar(from, 0, source, length, wide.get(), units) != units)
+    throw std::bad_alloc();
+  const int bytes = ::WideCharToMultiByte(to, 0, wide.get(), units, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) throw std::bad_alloc();
+  HostBuffer target(static_cast<std::size_t>(bytes));
+  if (::WideCharToMultiByte(to, 0, wide.get(), units, target.data(), bytes, nullptr, nullptr) !=
+      bytes)
+    throw std::bad_alloc();
+  out = std::move(target);
+}
+
+}  // namespace
+
+bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out) {
+  Convert(LocalCodePage(), CP_UTF8, source, count, out);
+  return true;
+}
+
+bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
+  Convert(CP_UTF8, LocalCodePage(), source, count, out);
+  return true;
+}
+
+}  // namespace sealwort::platform
