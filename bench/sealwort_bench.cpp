@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ std::vector<unsigned char> Buffer(std::size_t size) {
 std::vector<unsigned char> SealwortCiphertext(const std::vector<unsigned char> &plain) {
   unsigned char *out = nullptr;
   int32_t length = 0;
-  Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), kKey, kKeyLength, &out,
-                       &length);
+  if (!Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), kKey, kKeyLength,
+                            &out, &length))
+    throw std::runtime_error("the benchmark's ciphertext could not be made");
   std::vector<unsigned char> cipher(out, out + length);
   Sealwort_FreeBuffer(out);
   return cipher;
@@ -114,7 +116,10 @@ void SealwortEncryptMessage(benchmark::State &state) {
 void SealwortDecryptMessage(benchmark::State &state) {
   const std::string message = Message(static_cast<std::size_t>(state.range(0)));
   char *text = nullptr;
-  Sealwort_EncryptMessageWithPassword("benchmark password", message.c_str(), &text);
+  if (!Sealwort_EncryptMessageWithPassword("benchmark password", message.c_str(), &text)) {
+    state.SkipWithError("encryption failed");
+    return;
+  }
   const std::string ciphertext(text);
   Sealwort_FreeBuffer(text);
   for (auto _ : state) {

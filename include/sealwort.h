@@ -40,6 +40,21 @@
 
 #include <stdint.h>
 
+/* The library's version; the shared library's SONAME follows the major. */
+#define SEALWORT_VERSION_MAJOR 1
+#define SEALWORT_VERSION_MINOR 0
+#define SEALWORT_VERSION_PATCH 0
+
+/* Limits of the formats, for callers that size or check their data. */
+/* The longest AES key, in bytes; shorter keys are completed with 0x80. */
+#define SEALWORT_MAX_KEY_LENGTH 32
+/* The longest AES plaintext: its ciphertext length still fits an int32_t. */
+#define SEALWORT_AES_MAX_PLAINTEXT 2147483631
+/* The AES ciphertext length for n bytes of plaintext (0 <= n). */
+#define SEALWORT_AES_CIPHERTEXT_LENGTH(n) (16 * ((n) / 16 + 1))
+/* The longest message, in bytes without its terminator. */
+#define SEALWORT_MAX_MESSAGE_LENGTH 1610612732
+
 /* SEALWORT_API marks the exported functions.  The library's build defines
  * SEALWORT_BUILDING; hosts define nothing. */
 #if defined(_WIN32)
@@ -57,6 +72,14 @@
 #define SEALWORT_CALL
 #endif
 
+/* Marks the functions whose result tells whether an out-parameter was
+ * written: ignoring it is a bug the compiler can report. */
+#if defined(__GNUC__)
+#define SEALWORT_NODISCARD __attribute__((warn_unused_result))
+#else
+#define SEALWORT_NODISCARD
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -66,7 +89,7 @@ extern "C" {
  *
  * Encrypt functions: pszMessage is a non-empty zero-terminated text.  On
  * success *ppszResult receives a new zero-terminated Base64 text (RFC 4648
- * alphabet, '=' padding, no line breaks) of 4 * ceil((strlen + 1) / 3)
+ * alphabet, '=padding, no line breaks) of 4 * ceil((strlen + 1) / 3)
  * characters.  The same password and message always give the same text.
  *
  * Decrypt functions: pszMessage is a Base64 text as an Encrypt function made
@@ -78,29 +101,29 @@ extern "C" {
  * pszPassword is used byte for byte (never converted) and must be non-null
  * and non-empty.  Return 0 when ppszResult is NULL (checked first, before
  * anything else happens), when pszPassword or pszMessage is NULL or empty,
- * when a message is too long for the 32-bit lengths of the format
- * (1,610,612,732 bytes at most), or when memory runs out.
+ * when a message is longer than SEALWORT_MAX_MESSAGE_LENGTH, or when memory
+ * runs out.
  * ------------------------------------------------------------------------- */
 
 /* Encrypts pszMessage under the default passphrase.
  * Returns 1 with *ppszResult set to a new Base64 text (release it with
  * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
  * pszMessage NULL or empty, message too long, or out of memory.
- * Any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessage(const char *pszMessage, char **ppszResult);
+ */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessage(const char *pszMessage, char **ppszResult);
 
 /* Decrypts a Sealwort_EncryptMessage ciphertext.
  * Returns 1 with *ppszResult set to the new decrypted text (release it with
  * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
- * pszMessage NULL or empty, or out of memory.  Any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage, char **ppszResult);
+ * pszMessage NULL or empty, or out of memory. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage, char **ppszResult);
 
 /* Encrypts pszMessage under pszPassword.
  * Returns 1 with *ppszResult set to a new Base64 text (release it with
  * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
  * pszPassword or pszMessage NULL or empty, message too long, or out of
- * memory.  Any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(const char *pszPassword,
+ * memory. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(const char *pszPassword,
                                                                    const char *pszMessage,
                                                                    char **ppszResult);
 
@@ -108,34 +131,34 @@ SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(const char *p
  * Returns 1 with *ppszResult set to the new decrypted text (release it with
  * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
  * pszPassword or pszMessage NULL or empty, or out of memory.  A wrong
- * password gives 1 and meaningless text.  Any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPassword(const char *pszPassword,
+ * password gives 1 and meaningless text. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPassword(const char *pszPassword,
                                                                    const char *pszMessage,
                                                                    char **ppszResult);
 
 /* As Sealwort_EncryptMessage, but encrypts the UTF-8 form of pszMessage,
  * which is taken to be in the local code page.  Same results, ownership
- * and NULL handling; any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage,
+ * and NULL handling. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage,
                                                                char **ppszResult);
 
 /* As Sealwort_DecryptMessage, but the decrypted text is taken to be UTF-8
  * and returned in the local code page.  Same results, ownership and NULL
- * handling; any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage,
+ * handling. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage,
                                                                char **ppszResult);
 
 /* As Sealwort_EncryptMessageWithPassword over the UTF-8 form of
  * pszMessage; the password is used as it is.  Same results, ownership and
- * NULL handling; any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPasswordAndUTF8(const char *pszPassword,
+ * NULL handling. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPasswordAndUTF8(const char *pszPassword,
                                                                           const char *pszMessage,
                                                                           char **ppszResult);
 
 /* As Sealwort_DecryptMessageWithPassword, returning the text in the local
  * code page; the password is used as it is.  Same results, ownership and
- * NULL handling; any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const char *pszPassword,
+ * NULL handling. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const char *pszPassword,
                                                                           const char *pszMessage,
                                                                           char **ppszResult);
 
@@ -145,23 +168,25 @@ SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const 
  * pData must hold nDataLen readable bytes (it may be NULL when nDataLen is
  * 0).  pKey must hold nKeyLen bytes and is not read when nKeyLen is 0; the
  * key block is the key followed by 0x80 bytes up to 32, always AES-256.
- * pnOutLen must point to writable storage.
+ * NULL for ppOut or pnOutLen, or for pData or pKey with a length above 0,
+ * fails before any work.
  *
  * On success *ppOut receives a new buffer and *pnOutLen the number of its
  * leading bytes that form the result; the buffer may be longer than that and
  * a zero-length result is still a buffer to release.
  *
- * Return 0 when ppOut is NULL, when nKeyLen is negative or above 32, when
- * nDataLen is negative, or when memory runs out.
+ * Return 0 when a pointer is NULL as above, when nKeyLen is negative or
+ * above SEALWORT_MAX_KEY_LENGTH, when nDataLen is negative, or when memory
+ * runs out.
  * ------------------------------------------------------------------------- */
 
-/* Encrypts nDataLen bytes (at most 2,147,483,631) into
- * 16 * (nDataLen / 16 + 1) bytes of ciphertext.
+/* Encrypts nDataLen bytes (at most SEALWORT_AES_MAX_PLAINTEXT) into
+ * SEALWORT_AES_CIPHERTEXT_LENGTH(nDataLen) bytes of ciphertext.
  * Returns 1 with *ppOut set to a new buffer (release it with
  * Sealwort_FreeBuffer) and *pnOutLen to the ciphertext length, or 0 with
  * both untouched: ppOut NULL, nKeyLen outside 0..32, nDataLen negative or
- * too large, or out of memory.  Any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
+ * too large, or out of memory. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
                                                     const unsigned char *pKey, int32_t nKeyLen,
                                                     unsigned char **ppOut, int32_t *pnOutLen);
 
@@ -171,16 +196,16 @@ SEALWORT_API int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, 
  * plaintext length, or 0 with both untouched: ppOut NULL, nKeyLen outside
  * 0..32, nDataLen 0, negative or not a multiple of 16, invalid padding, or
  * out of memory.  There is no other integrity check: a wrong key usually
- * fails and may yield garbage.  Any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
+ * fails and may yield garbage. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
                                                     const unsigned char *pKey, int32_t nKeyLen,
                                                     unsigned char **ppOut, int32_t *pnOutLen);
 
 /* As Sealwort_AES_Encrypt over the UTF-8 form of nDataLen bytes of local
  * code page text (no terminator needed; zero bytes are converted like any
  * other).  The ciphertext length follows the UTF-8 byte count.  Same
- * results, ownership and NULL handling; any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData,
+ * results, ownership and NULL handling. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData,
                                                             int32_t nDataLen,
                                                             const unsigned char *pKey,
                                                             int32_t nKeyLen, unsigned char **ppOut,
@@ -188,8 +213,8 @@ SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char 
 
 /* As Sealwort_AES_Decrypt, then converts the UTF-8 plaintext to the local
  * code page; the result carries no terminator of its own.  Same results,
- * ownership and NULL handling; any thread, any time. */
-SEALWORT_API int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData,
+ * ownership and NULL handling. */
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData,
                                                             int32_t nDataLen,
                                                             const unsigned char *pKey,
                                                             int32_t nKeyLen, unsigned char **ppOut,
@@ -197,7 +222,7 @@ SEALWORT_API int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char 
 
 /* Releases a result buffer of any of the functions above, text or bytes.
  * NULL is ignored.  Release each buffer exactly once, while the library is
- * loaded.  Returns nothing and cannot fail; any thread, any time. */
+ * loaded.  Returns nothing and cannot fail. */
 SEALWORT_API void SEALWORT_CALL Sealwort_FreeBuffer(void *pBuffer);
 
 #ifdef __cplusplus

@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "api/host_buffer.h"
+#include "sealwort.h"
 
 namespace sealwort::aes {
 
-inline constexpr std::size_t kKeyBlockSize = 32;
+inline constexpr std::size_t kKeyBlockSize = SEALWORT_MAX_KEY_LENGTH;
 inline constexpr std::size_t kBlockSize = 16;
-// Longest plaintext whose ciphertext length fits a signed 32-bit count.
-inline constexpr std::int32_t kMaxPlaintext = 2147483631;
+inline constexpr std::int32_t kMaxPlaintext = SEALWORT_AES_MAX_PLAINTEXT;
 
 // The 32-byte key block: the caller's 0 to 32 key bytes, then 0x80 fill.
 // SecByteBlock wipes it when it is released.

@@ -13,12 +13,13 @@
 
 #include "message/status.h"
 #include "platform/platform.h"
+#include "sealwort.h"
 
 namespace sealwort {
 
 // Longest message whose n + 1 cipher bytes and Base64 text (with its
 // terminator) still fit the format's signed 32-bit lengths.
-inline constexpr std::uint64_t kMaxMessageLength = 1610612732;
+inline constexpr std::uint64_t kMaxMessageLength = SEALWORT_MAX_MESSAGE_LENGTH;
 
 class CEncryptEngine {
  public:

@@ -43,7 +43,8 @@ class Sink {
       out_.Write(data, length);
     }
     written_ += length;
-    if (!options_.decrypt && !warned_ && written_ > static_cast<std::uint64_t>(INT32_MAX))
+    if (!options_.decrypt && !warned_ &&
+        written_ > SEALWORT_AES_CIPHERTEXT_LENGTH(std::uint64_t{SEALWORT_AES_MAX_PLAINTEXT}))
       WarnTooLong();
   }
 

@@ -113,7 +113,8 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
     secret.fileName = in.name();
     if (n == 0) throw UsageError("the key file " + in.name() + " is empty");
     if (n > kMaxKeyBytes)
-      throw UsageError("the key file " + in.name() + " is longer than 32 bytes");
+      throw UsageError("the key file " + in.name() + " is longer than " +
+                     std::to_string(kMaxKeyBytes) + " bytes");
     const std::string &v = secret.value;
     if (n >= 2 && v.back() == '\n' &&
         v.find_first_not_of("0123456789abcdefABCDEF") == v.size() - 1)
@@ -124,7 +125,7 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
   }
   if (secret.value.size() > kMaxKeyBytes)
     throw UsageError("the key has " + std::to_string(secret.value.size()) +
-                     " bytes; at most 32 are allowed");
+                     " bytes; at most " + std::to_string(kMaxKeyBytes) + " are allowed");
   return secret;
 }
 

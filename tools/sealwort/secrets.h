@@ -7,12 +7,13 @@
 #include <string>
 
 #include "input.h"
+#include "sealwort.h"
 
 namespace sealwort::cli {
 
 // A password is one line; nothing longer is taken for one.
 inline constexpr std::size_t kMaxPasswordBytes = 4096;
-inline constexpr std::size_t kMaxKeyBytes = 32;
+inline constexpr std::size_t kMaxKeyBytes = SEALWORT_MAX_KEY_LENGTH;
 
 struct SecretSource {
   std::optional<std::string> file;  // the first line (password) or the raw bytes (key); "-": stdin
