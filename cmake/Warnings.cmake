@@ -1,7 +1,8 @@
 # Warning flags for the project's own code, and the sanitizer build.
 add_library(sealwort_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(sealwort_warnings INTERFACE -Wall -Wextra -Wpedantic
+  target_compile_options(sealwort_warnings INTERFACE -Wall -Wextra -Wpedantic -Wconversion
+                         -Wsign-conversion -Wshadow
                          $<$<BOOL:${SEALWORT_WERROR}>:-Werror>)
 endif()
 

@@ -44,7 +44,7 @@ TEST(AesFunctions, MatchOpenSslForEveryLengthAndKeyLength) {
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 64; ++n) lengths.push_back(n);
   lengths.push_back((1u << 20) + 5);
-  for (std::size_t keyLength : {0, 1, 16, 24, 31, 32}) {
+  for (std::size_t keyLength : {0u, 1u, 16u, 24u, 31u, 32u}) {
     const Bytes key = RandomBytes(rng, keyLength);
     const Bytes block = KeyBlock(key);
     for (std::size_t length : lengths) {

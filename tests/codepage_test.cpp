@@ -168,14 +168,14 @@ TEST(Codepage, EachThreadConvertsWithItsOwnLocale) {
         LocaleScope scope(cases[i].locale);
         std::string last;
         for (int k = 0; k < 200 && scope.ok(); ++k) last = Counted_(FromUtf8Bytes, "\xC3\xBC");
-        results[round * 3 + i] = scope.ok() ? last : "<no locale>";
+        results[static_cast<std::size_t>(round * 3 + i)] = scope.ok() ? last : "<no locale>";
       });
     }
   }
   for (auto &thread : threads) thread.join();
   for (int round = 0; round < 8; ++round)
     for (int i = 0; i < 3; ++i) {
-      const std::string &r = results[round * 3 + i];
+      const std::string &r = results[static_cast<std::size_t>(round * 3 + i)];
       if (i == 1) {
         EXPECT_EQ(r.size(), 1u) << cases[i].locale;  // a one-byte substitute
       } else {

@@ -51,7 +51,7 @@ std::vector<Job> Jobs() {
   std::vector<Job> jobs;
   for (int i = 0; i < 6; ++i) {
     const std::string message =
-        "message " + std::to_string(i) + std::string(i * 37, 'x') + "\xC3\xA9";
+        "message " + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 37, 'x') + "\xC3\xA9";
     const std::string password = "password-" + std::to_string(i * 7);
     const std::string data(static_cast<std::size_t>(i * 100 + 3), static_cast<char>('a' + i));
     const std::string key(static_cast<std::size_t>(i * 5), 'k');

@@ -53,7 +53,7 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
         ++wrong;
         return;
       }
-      results[t] = r;
+      results[static_cast<std::size_t>(t)] = r;
       Sealwort_FreeBuffer(r);
     });
   }

@@ -140,9 +140,10 @@ Status CEncryptEngine::DecryptWithKey(p::HCRYPTKEY key, const char *ciphertext,
     return kFail;
   auto decryptedLength = static_cast<p::DWORD>(decoded);
   if (!p::CryptDecrypt(key, 0, TRUE, 0, bytes.get(), &decryptedLength)) return LastErrorStatus();
-  p::BYTE *end = bytes.get() + std::min<p::DWORD>(decryptedLength, decoded);
+  p::BYTE *end = bytes.get() + std::min(decryptedLength, static_cast<p::DWORD>(decoded));
   const p::BYTE *zero = std::find(bytes.get(), end, p::BYTE{0});
-  result.assign(reinterpret_cast<const char *>(bytes.get()), zero - bytes.get());
+  result.assign(reinterpret_cast<const char *>(bytes.get()),
+                static_cast<std::size_t>(zero - bytes.get()));
   return kOk;
 }
 

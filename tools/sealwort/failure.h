@@ -8,8 +8,8 @@
 namespace sealwort::cli {
 
 struct Failure : std::runtime_error {
-  Failure(const std::string &message, int status = 1)
-      : std::runtime_error(message), status(status) {}
+  Failure(const std::string &message, int exitStatus = 1)
+      : std::runtime_error(message), status(exitStatus) {}
   int status;
 };
 
