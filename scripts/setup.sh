@@ -45,7 +45,8 @@ if [ "$windows" -eq 1 ]; then
   install g++-mingw-w64-i686 googletest wine wine32:i386 dpkg-dev xz-utils
 fi
 
-# name input charmap, for each locale the tests switch between.
+# name input charmap, for each locale the tests switch between (the UTF-8
+# ones also select Wine's ANSI code pages 1252, 1251 and 932).
 while read -r name input charmap; do
   if ! locale -a 2>/dev/null | grep -qix "$(echo "$name" | sed 's/-//g')"; then
     as_root localedef -i "$input" -f "$charmap" "$name" || true
@@ -54,4 +55,6 @@ done <<'LOCALES'
 en_US.UTF-8 en_US UTF-8
 en_US.ISO-8859-1 en_US ISO-8859-1
 ru_RU.KOI8-R ru_RU KOI8-R
+ru_RU.UTF-8 ru_RU UTF-8
+ja_JP.UTF-8 ja_JP UTF-8
 LOCALES

@@ -22,7 +22,7 @@ constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
 
 int EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &result) {
   if (bytes == nullptr || count < 0) return 0;
-  std::string text(Base64Length(static_cast<std::uint64_t>(count)), '=');
+  std::string text(static_cast<std::size_t>(Base64Length(static_cast<std::uint64_t>(count))), '=');
   char *out = text.data();
   std::int32_t i = 0;
   for (; count - i >= 3; i += 3) {

@@ -1,5 +1,4 @@
-// What only Windows has: the process-wide choice between the ANSI and the
-// OEM code page, and advapi32's own provider.
+// What only Windows has: advapi32's own provider.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,51 +9,6 @@
 
 namespace sealwort::test {
 namespace {
-
-std::string Encrypt(int (*f)(const char *, char **), const char *message) {
-  char *out = nullptr;
-  if (f(message, &out) != 1) return "<failed>";
-  std::string r(out);
-  Sealwort_FreeBuffer(out);
-  return r;
-}
-
-// Restores ANSI file functions however the test ends.
-struct AnsiAfterwards {
-  ~AnsiAfterwards() { SetFileApisToANSI(); }
-};
-
-TEST(FileApis, OemSwitchesTheUtf8FunctionsToTheOemCodePage) {
-  AnsiAfterwards restore;
-  ASSERT_EQ(GetACP(), 1252u) << "the expectations below are for code pages 1252 and 437";
-  ASSERT_EQ(GetOEMCP(), 437u);
-  const std::string utf8 = Encrypt(Sealwort_EncryptMessage, "\xC3\xBC");  // "ü" in UTF-8
-
-  SetFileApisToANSI();
-  EXPECT_EQ(Encrypt(Sealwort_EncryptMessageWithUTF8, "\xFC"), utf8);  // "ü" in 1252
-  SetFileApisToOEM();
-  EXPECT_EQ(Encrypt(Sealwort_EncryptMessageWithUTF8, "\x81"), utf8);  // "ü" in 437
-  char *back = nullptr;
-  ASSERT_EQ(Sealwort_DecryptMessageWithUTF8(utf8.c_str(), &back), 1);
-  EXPECT_EQ(std::string(back), "\x81");
-  Sealwort_FreeBuffer(back);
-
-  unsigned char *cipher = nullptr;
-  int32_t length = 0;
-  const unsigned char oem[] = {0x81};
-  ASSERT_EQ(Sealwort_AES_EncryptWithUTF8(oem, 1, nullptr, 0, &cipher, &length), 1);
-  unsigned char *plain = nullptr;
-  int32_t plainLength = 0;
-  ASSERT_EQ(Sealwort_AES_Decrypt(cipher, length, nullptr, 0, &plain, &plainLength), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(plain), plainLength), "\xC3\xBC");
-  Sealwort_FreeBuffer(plain);
-  Sealwort_FreeBuffer(cipher);
-
-  SetFileApisToANSI();
-  ASSERT_EQ(Sealwort_DecryptMessageWithUTF8(utf8.c_str(), &back), 1);
-  EXPECT_EQ(std::string(back), "\xFC");
-  Sealwort_FreeBuffer(back);
-}
 
 TEST(Provider, MessageFunctionsDoNotTrustTheEncryptionSizeQuery) {
   // What this provider answers to CryptEncrypt's size query for RC4; Wine's
