@@ -8,6 +8,7 @@
 #include "sealwort.h"
 #include "sealwort_build_config.h"
 #include "support/bytes.h"
+#include "support/functions.h"
 #include "support/openssl_reference.h"
 #include "support/padding_cases.h"
 
@@ -21,8 +22,6 @@ struct Result {
   Bytes bytes;
 };
 
-using AesFunction = int (*)(const unsigned char *, int32_t, const unsigned char *, int32_t,
-                            unsigned char **, int32_t *);
 
 Result Call(AesFunction function, const Bytes &data, const Bytes &key) {
   unsigned char *out = nullptr;
@@ -141,10 +140,11 @@ TEST(AesFunctions, FailuresLeaveOutputsAsTheCallerSetThem) {
 }
 
 TEST(AesFunctions, NullArgumentsFailBeforeAnyWork) {
-  const AesFunction functions[] = {Sealwort_AES_Encrypt, Sealwort_AES_Decrypt,
-                                   Sealwort_AES_EncryptWithUTF8, Sealwort_AES_DecryptWithUTF8};
   const Bytes block(16, 0x22), key(8, 0x11);
-  for (const AesFunction function : functions) {
+  for (const Function &f : kFunctions) {
+    if (f.kind != Kind::kBytes) continue;
+    SCOPED_TRACE(f.name);
+    const AesFunction function = f.bytes;
     unsigned char sentinel = kUntouched;
     unsigned char *out = &sentinel;
     int32_t length = 12345;

@@ -6,43 +6,21 @@
 
 #include "sealwort.h"
 #include "support/bytes.h"
+#include "support/functions.h"
 #include "support/locale_scope.h"
 
 namespace sealwort::test {
 namespace {
 
-using Message2 = int (*)(const char *, char **);
-using Message3 = int (*)(const char *, const char *, char **);
-using Aes = int (*)(const unsigned char *, int32_t, const unsigned char *, int32_t,
-                    unsigned char **, int32_t *);
-
+// Calls expected to succeed.
 std::string Text(Message3 function, const char *password, const std::string &message) {
-  char *out = nullptr;
-  if (function(password, message.c_str(), &out) != 1) return "<failed>";
-  std::string text(out);
-  Sealwort_FreeBuffer(out);
-  return text;
+  return Call(function, password, message).value();
 }
-
 std::string Text(Message2 function, const std::string &message) {
-  char *out = nullptr;
-  if (function(message.c_str(), &out) != 1) return "<failed>";
-  std::string text(out);
-  Sealwort_FreeBuffer(out);
-  return text;
+  return Call(function, message).value();
 }
-
-std::string Bytes_(Aes function, const std::string &data, const std::string &key = "k") {
-  unsigned char *out = nullptr;
-  int32_t length = -1;
-  if (function(reinterpret_cast<const unsigned char *>(data.data()),
-               static_cast<int32_t>(data.size()),
-               reinterpret_cast<const unsigned char *>(key.data()),
-               static_cast<int32_t>(key.size()), &out, &length) != 1)
-    return "<failed>";
-  std::string bytes(reinterpret_cast<char *>(out), static_cast<std::size_t>(length));
-  Sealwort_FreeBuffer(out);
-  return bytes;
+std::string Bytes_(AesFunction function, const std::string &data, const std::string &key = "k") {
+  return Call(function, data, key).value();
 }
 
 const std::string kLatin1 =
@@ -117,7 +95,7 @@ TEST(Utf8Functions, AesEdgeCases) {
             withZero);
 
   for (const std::string &bad : {std::string(), std::string(15, 'x'), std::string(17, 'x')})
-    EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, bad), "<failed>") << bad.size();
+    EXPECT_EQ(Call(Sealwort_AES_DecryptWithUTF8, bad, "k"), std::nullopt) << bad.size();
   unsigned char marker = 0;
   unsigned char *out = &marker;
   int32_t length = 5;

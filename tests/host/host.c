@@ -12,6 +12,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "support/function_list.h"
+
 #ifdef _WIN32
 #include <windows.h>
 typedef HMODULE Library;
@@ -26,19 +28,10 @@ typedef int (*Aes)(const unsigned char *, int32_t, const unsigned char *, int32_
                    int32_t *);
 typedef void (*Free)(void *);
 
-static const char *const kNames[13] = {"Sealwort_EncryptMessage",
-                                       "Sealwort_DecryptMessage",
-                                       "Sealwort_EncryptMessageWithPassword",
-                                       "Sealwort_DecryptMessageWithPassword",
-                                       "Sealwort_FreeBuffer",
-                                       "Sealwort_EncryptMessageWithUTF8",
-                                       "Sealwort_DecryptMessageWithUTF8",
-                                       "Sealwort_EncryptMessageWithPasswordAndUTF8",
-                                       "Sealwort_DecryptMessageWithPasswordAndUTF8",
-                                       "Sealwort_AES_Encrypt",
-                                       "Sealwort_AES_Decrypt",
-                                       "Sealwort_AES_EncryptWithUTF8",
-                                       "Sealwort_AES_DecryptWithUTF8"};
+#define SEALWORT_NAME(NAME, ORDINAL, KIND) "Sealwort_" #NAME,
+#define SEALWORT_ORDINAL(NAME, ORDINAL, KIND) ORDINAL,
+static const char *const kNames[13] = {SEALWORT_FUNCTIONS(SEALWORT_NAME)};
+static const int kOrdinals[13] = {SEALWORT_FUNCTIONS(SEALWORT_ORDINAL)};
 
 static void *functions[13];
 
@@ -52,9 +45,9 @@ static int Resolve(Library library) {
   for (i = 0; i < 13; ++i) {
 #ifdef _WIN32
     FARPROC byName = GetProcAddress(library, kNames[i]);
-    FARPROC byOrdinal = GetProcAddress(library, MAKEINTRESOURCEA(i + 1));
+    FARPROC byOrdinal = GetProcAddress(library, MAKEINTRESOURCEA(kOrdinals[i]));
     if (byName == NULL || byName != byOrdinal) {
-      fprintf(stderr, "%s: by name %p, ordinal %d %p\n", kNames[i], (void *)byName, i + 1,
+      fprintf(stderr, "%s: by name %p, ordinal %d %p\n", kNames[i], (void *)byName, kOrdinals[i],
               (void *)byOrdinal);
       return 0;
     }
