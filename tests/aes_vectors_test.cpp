@@ -16,7 +16,10 @@
 namespace sealwort::test {
 namespace {
 
-const char kVectorDir[] = "/usr/lib/python3/dist-packages/cryptography_vectors/ciphers/AES/CBC";
+#ifndef SEALWORT_AES_VECTOR_DIR
+#error "the build defines SEALWORT_AES_VECTOR_DIR, NIST's AES-CBC vector folder"
+#endif
+const char kVectorDir[] = SEALWORT_AES_VECTOR_DIR;
 
 struct Vector {
   std::string name;

@@ -77,28 +77,19 @@ TEST_F(EngineTest, CipherBytesAreRc4OfMessageAndTerminatorUnderMd5DerivedKey) {
 #endif
 
 TEST_F(EngineTest, MessageKeyLengthsFollowPasswordLength) {
+  // Message keys of passwords of n 'p's, as the real CryptoAPI makes them:
+  // 8, 12 or 16 characters, the middle of the twice-encrypted text.
   const struct {
-    std::size_t password, key;
-  } cases[] = {{1, 8},  {2, 8},  {3, 12},  {5, 12},  {6, 16},
-               {8, 16}, {9, 16}, {14, 16}, {36, 16}, {200, 16}};
+    std::size_t password;
+    const char *key;
+  } cases[] = {{1, "=Y3Ub9wP"},           {2, "=AFdlf9d"},           {3, "JyZ0+d0Ye8Lx"},
+               {5, "+Px8JXaqep2V"},       {6, "w3gif35vVfnK3sHX"},   {8, "w6O09gTpgiEZCBbt"},
+               {9, "sk/caFuKOCfRBoDd"},   {14, "G92OaPcKOFzh+WKF"},  {36, "X7IIwdmqsSuGu15A"},
+               {200, "GrhfOV0qMccvLk+C"}};
   for (const auto &c : cases) {
-    const std::string password(c.password, 'p');
     std::string key;
-    ASSERT_EQ(engine_.MakeMessageKey(password.c_str(), key), kOk);
-    EXPECT_EQ(key.size(), c.key) << c.password;
-    // Short passwords keep one '=' of the reversed second pass at the front.
-    EXPECT_EQ(key.find('=') != std::string::npos, c.password <= 2) << c.password;
-    if (c.password <= 2) {
-      EXPECT_EQ(key[0], '=');
-    }
-    // The key is the middle of the twice-encrypted, reversed password.
-    std::string s1 = Encrypt(password.c_str(), password.c_str());
-    std::string s1r(s1.rbegin(), s1.rend());
-    std::string s2 = Encrypt(password.c_str(), s1r.c_str());
-    std::string s2r(s2.rbegin(), s2.rend());
-    const std::size_t start = s2r.size() > 16 ? (s2r.size() - 16) / 2 : 0;
-    EXPECT_EQ(key, s2r.substr(start, 16));
-    EXPECT_EQ(start, s2r.size() - start - key.size());
+    ASSERT_EQ(engine_.MakeMessageKey(std::string(c.password, 'p').c_str(), key), kOk);
+    EXPECT_EQ(key, c.key) << c.password;
   }
 }
 
