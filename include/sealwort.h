@@ -110,57 +110,55 @@ extern "C" {
  * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
  * pszMessage NULL or empty, message too long, or out of memory.
  */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessage(const char *pszMessage, char **ppszResult);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessage(const char *pszMessage,
+                                                                          char **ppszResult);
 
 /* Decrypts a Sealwort_EncryptMessage ciphertext.
  * Returns 1 with *ppszResult set to the new decrypted text (release it with
  * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
  * pszMessage NULL or empty, or out of memory. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage, char **ppszResult);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage,
+                                                                          char **ppszResult);
 
 /* Encrypts pszMessage under pszPassword.
  * Returns 1 with *ppszResult set to a new Base64 text (release it with
  * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
  * pszPassword or pszMessage NULL or empty, message too long, or out of
  * memory. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(const char *pszPassword,
-                                                                   const char *pszMessage,
-                                                                   char **ppszResult);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(
+    const char *pszPassword, const char *pszMessage, char **ppszResult);
 
 /* Decrypts a Sealwort_EncryptMessageWithPassword ciphertext.
  * Returns 1 with *ppszResult set to the new decrypted text (release it with
  * Sealwort_FreeBuffer), or 0 with *ppszResult untouched: ppszResult NULL,
  * pszPassword or pszMessage NULL or empty, or out of memory.  A wrong
  * password gives 1 and meaningless text. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPassword(const char *pszPassword,
-                                                                   const char *pszMessage,
-                                                                   char **ppszResult);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPassword(
+    const char *pszPassword, const char *pszMessage, char **ppszResult);
 
 /* As Sealwort_EncryptMessage, but encrypts the UTF-8 form of pszMessage,
  * which is taken to be in the local code page.  Same results, ownership
  * and NULL handling. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage,
-                                                               char **ppszResult);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL
+Sealwort_EncryptMessageWithUTF8(const char *pszMessage, char **ppszResult);
 
 /* As Sealwort_DecryptMessage, but the decrypted text is taken to be UTF-8
  * and returned in the local code page.  Same results, ownership and NULL
  * handling. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage,
-                                                               char **ppszResult);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL
+Sealwort_DecryptMessageWithUTF8(const char *pszMessage, char **ppszResult);
 
 /* As Sealwort_EncryptMessageWithPassword over the UTF-8 form of
  * pszMessage; the password is used as it is.  Same results, ownership and
  * NULL handling. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPasswordAndUTF8(const char *pszPassword,
-                                                                          const char *pszMessage,
-                                                                          char **ppszResult);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_EncryptMessageWithPasswordAndUTF8(
+    const char *pszPassword, const char *pszMessage, char **ppszResult);
 
 /* As Sealwort_DecryptMessageWithPassword, returning the text in the local
  * code page; the password is used as it is.  Same results, ownership and
  * NULL handling. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const char *pszPassword,
-                                                                          const char *pszMessage,
-                                                                          char **ppszResult);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(
+    const char *pszPassword, const char *pszMessage, char **ppszResult);
 
 /* ---------------------------------------------------------------------------
  * AES family: AES-256-CBC, PKCS #7 padding, fixed build-time IV.
@@ -186,9 +184,9 @@ SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_DecryptMessageWithPas
  * Sealwort_FreeBuffer) and *pnOutLen to the ciphertext length, or 0 with
  * both untouched: ppOut NULL, nKeyLen outside 0..32, nDataLen negative or
  * too large, or out of memory. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
-                                                    const unsigned char *pKey, int32_t nKeyLen,
-                                                    unsigned char **ppOut, int32_t *pnOutLen);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL
+Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen, const unsigned char *pKey,
+                     int32_t nKeyLen, unsigned char **ppOut, int32_t *pnOutLen);
 
 /* Decrypts a ciphertext into its plaintext.
  * Returns 1 with *ppOut set to a new buffer (release it with
@@ -197,28 +195,24 @@ SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_Encrypt(const uns
  * 0..32, nDataLen 0, negative or not a multiple of 16, invalid padding, or
  * out of memory.  There is no other integrity check: a wrong key usually
  * fails and may yield garbage. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
-                                                    const unsigned char *pKey, int32_t nKeyLen,
-                                                    unsigned char **ppOut, int32_t *pnOutLen);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL
+Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen, const unsigned char *pKey,
+                     int32_t nKeyLen, unsigned char **ppOut, int32_t *pnOutLen);
 
 /* As Sealwort_AES_Encrypt over the UTF-8 form of nDataLen bytes of local
  * code page text (no terminator needed; zero bytes are converted like any
  * other).  The ciphertext length follows the UTF-8 byte count.  Same
  * results, ownership and NULL handling. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData,
-                                                            int32_t nDataLen,
-                                                            const unsigned char *pKey,
-                                                            int32_t nKeyLen, unsigned char **ppOut,
-                                                            int32_t *pnOutLen);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(
+    const unsigned char *pData, int32_t nDataLen, const unsigned char *pKey, int32_t nKeyLen,
+    unsigned char **ppOut, int32_t *pnOutLen);
 
 /* As Sealwort_AES_Decrypt, then converts the UTF-8 plaintext to the local
  * code page; the result carries no terminator of its own.  Same results,
  * ownership and NULL handling. */
-SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData,
-                                                            int32_t nDataLen,
-                                                            const unsigned char *pKey,
-                                                            int32_t nKeyLen, unsigned char **ppOut,
-                                                            int32_t *pnOutLen);
+SEALWORT_NODISCARD SEALWORT_API int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(
+    const unsigned char *pData, int32_t nDataLen, const unsigned char *pKey, int32_t nKeyLen,
+    unsigned char **ppOut, int32_t *pnOutLen);
 
 /* Releases a result buffer of any of the functions above, text or bytes.
  * NULL is ignored.  Release each buffer exactly once, while the library is

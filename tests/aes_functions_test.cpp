@@ -22,7 +22,6 @@ struct Result {
   Bytes bytes;
 };
 
-
 Result Call(AesFunction function, const Bytes &data, const Bytes &key) {
   unsigned char *out = nullptr;
   int32_t length = -1;

@@ -41,8 +41,8 @@ Bytes Pipe(Stream &stream, const Bytes &data, std::mt19937 &rng, std::size_t max
 
 TEST(AesStream, MatchesOneShotAndOpenSslForPiecesOfAnySize) {
   constexpr std::size_t kChunk = 1 << 20;  // the command's read size
-  const std::size_t sizes[] = {0, 1, 15, 16, 17, 31, 32, 33, 4095, kChunk - 1, kChunk, kChunk + 1,
-                               3 * kChunk + 7};
+  const std::size_t sizes[] = {
+      0, 1, 15, 16, 17, 31, 32, 33, 4095, kChunk - 1, kChunk, kChunk + 1, 3 * kChunk + 7};
   std::mt19937 rng(20261222);
   for (const std::size_t size : sizes) {
     for (const std::size_t maxPiece : {std::size_t{1}, std::size_t{40}, 3 * kChunk}) {

@@ -74,7 +74,9 @@ TEST(AesKnownAnswers, NistCbcVectors) {
       const HostBuffer encrypted = aes::Encrypt(v.plain.data(), v.plain.size(), key, iv);
       ASSERT_EQ(encrypted.size(), v.cipher.size() + aes::kBlockSize);
       const Bytes produced(encrypted.bytes(), encrypted.bytes() + encrypted.size());
-      EXPECT_EQ(Hex(Bytes(produced.begin(), produced.begin() + static_cast<std::ptrdiff_t>(v.cipher.size()))), Hex(v.cipher));
+      EXPECT_EQ(Hex(Bytes(produced.begin(),
+                          produced.begin() + static_cast<std::ptrdiff_t>(v.cipher.size()))),
+                Hex(v.cipher));
 
       Bytes padded = v.cipher;
       padded.insert(padded.end(), produced.end() - aes::kBlockSize, produced.end());

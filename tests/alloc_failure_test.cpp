@@ -33,7 +33,7 @@ std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (const Function &f : kFunctions) {
     if (f.kind == Kind::kRelease) continue;
-    Input in = f.kind == Kind::kBytes ? Input{data, "key"}
+    Input in = f.kind == Kind::kBytes             ? Input{data, "key"}
                : f.kind == Kind::kPasswordMessage ? Input{latin1, "pw"}
                                                   : Input{latin1, ""};
     if (f.decrypts()) in.text = Call(EncryptionOf(f), in).value();

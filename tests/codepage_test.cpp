@@ -29,25 +29,41 @@ std::string Whole_(Whole convert, const std::string &in) { return convert(in.c_s
 const struct {
   std::string in, out;
 } kInvalidUtf8[] = {
-    {"\xC3\x28", "?("},                   // lead byte without its continuation
-    {"a\x80" "b", "a?b"},                 // lone continuation byte
-    {"x\xE2\x82", "x?"},                  // truncated at the end
-    {"\xE2\x82" "y", "?y"},               // truncated in the middle
-    {"\xED\xA0\x80", "???"},              // encoded surrogate
-    {"\xC0\xAF", "??"},                   // overlong
-    {"\xF4\x90\x80\x80", "????"},         // above U+10FFFF
-    {"abc\xE0\x80", "abc??"},             // E0 takes A0..BF next
-    {"abc\xE0\x80" "x", "abc??x"},
-    {"abc\xED\xA0", "abc??"},             // ED takes 80..9F next
-    {"abc\xED\xA0" "x", "abc??x"},
-    {"abc\xF4\x90", "abc??"},             // F4 takes 80..8F next
-    {"abc\xF4\x90" "x", "abc??x"},
-    {"abc\xF5\x80\x80", "abc???"},        // F5 starts nothing
-    {"abc\xF5\x80\x80" "x", "abc???x"},
+    {"\xC3\x28", "?("},  // lead byte without its continuation
+    {"a\x80"
+     "b",
+     "a?b"},              // lone continuation byte
+    {"x\xE2\x82", "x?"},  // truncated at the end
+    {"\xE2\x82"
+     "y",
+     "?y"},                        // truncated in the middle
+    {"\xED\xA0\x80", "???"},       // encoded surrogate
+    {"\xC0\xAF", "??"},            // overlong
+    {"\xF4\x90\x80\x80", "????"},  // above U+10FFFF
+    {"abc\xE0\x80", "abc??"},      // E0 takes A0..BF next
+    {"abc\xE0\x80"
+     "x",
+     "abc??x"},
+    {"abc\xED\xA0", "abc??"},  // ED takes 80..9F next
+    {"abc\xED\xA0"
+     "x",
+     "abc??x"},
+    {"abc\xF4\x90", "abc??"},  // F4 takes 80..8F next
+    {"abc\xF4\x90"
+     "x",
+     "abc??x"},
+    {"abc\xF5\x80\x80", "abc???"},  // F5 starts nothing
+    {"abc\xF5\x80\x80"
+     "x",
+     "abc???x"},
     {"abc\xF9\x82", "abc??"},
-    {"abc\xF9\x82" "x", "abc??x"},
-    {"abc\xE2\x82", "abc?"},              // a genuine truncation
-    {"abc\xE2\x82" "x", "abc?x"},
+    {"abc\xF9\x82"
+     "x",
+     "abc??x"},
+    {"abc\xE2\x82", "abc?"},  // a genuine truncation
+    {"abc\xE2\x82"
+     "x",
+     "abc?x"},
 };
 
 std::string WithReplacementCharacters(const std::string &text) {
@@ -85,7 +101,9 @@ TEST(Codepage, CountedFormsConvertExactlyTheirCount) {
 
 TEST(Codepage, ValidUtf8InAUtf8LocaleIsUsedAsItIs) {
   SEALWORT_USE_LOCALE("en_US.UTF-8");
-  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80";
+  const std::string text =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xF0\x9F\x98\x80";
   for (Counted convert : {ToUtf8Bytes, FromUtf8Bytes}) {
     HostBuffer storage;
     const std::string_view out = convert(text.data(), text.size(), storage);

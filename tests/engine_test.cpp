@@ -82,9 +82,9 @@ TEST_F(EngineTest, MessageKeyLengthsFollowPasswordLength) {
   const struct {
     std::size_t password;
     const char *key;
-  } cases[] = {{1, "=Y3Ub9wP"},           {2, "=AFdlf9d"},           {3, "JyZ0+d0Ye8Lx"},
-               {5, "+Px8JXaqep2V"},       {6, "w3gif35vVfnK3sHX"},   {8, "w6O09gTpgiEZCBbt"},
-               {9, "sk/caFuKOCfRBoDd"},   {14, "G92OaPcKOFzh+WKF"},  {36, "X7IIwdmqsSuGu15A"},
+  } cases[] = {{1, "=Y3Ub9wP"},          {2, "=AFdlf9d"},          {3, "JyZ0+d0Ye8Lx"},
+               {5, "+Px8JXaqep2V"},      {6, "w3gif35vVfnK3sHX"},  {8, "w6O09gTpgiEZCBbt"},
+               {9, "sk/caFuKOCfRBoDd"},  {14, "G92OaPcKOFzh+WKF"}, {36, "X7IIwdmqsSuGu15A"},
                {200, "GrhfOV0qMccvLk+C"}};
   for (const auto &c : cases) {
     std::string key;

@@ -11,7 +11,6 @@
 namespace sealwort::test {
 namespace {
 
-
 // The default passphrase of this build, composed the way the library does.
 std::string DefaultPassphrase() {
   std::string text;

@@ -42,8 +42,7 @@ EncryptStream::EncryptStream(const CryptoPP::SecByteBlock &keyBlock,
 
 EncryptStream::~EncryptStream() { CryptoPP::SecureWipeArray(pending_, kBlockSize); }
 
-std::size_t EncryptStream::Update(const unsigned char *in, std::size_t length,
-                                  unsigned char *out) {
+std::size_t EncryptStream::Update(const unsigned char *in, std::size_t length, unsigned char *out) {
   const std::size_t release = (pendingLength_ + length) / kBlockSize * kBlockSize;
   return Run(mode_, pending_, pendingLength_, in, length, out, release);
 }
@@ -61,8 +60,7 @@ DecryptStream::DecryptStream(const CryptoPP::SecByteBlock &keyBlock,
 
 DecryptStream::~DecryptStream() { CryptoPP::SecureWipeArray(pending_, kBlockSize); }
 
-std::size_t DecryptStream::Update(const unsigned char *in, std::size_t length,
-                                  unsigned char *out) {
+std::size_t DecryptStream::Update(const unsigned char *in, std::size_t length, unsigned char *out) {
   if (length == 0) return 0;  // keeps an empty stream at no pending bytes
   // 1 to 16 bytes stay pending, so the last block is there for Final.
   const std::size_t release = (pendingLength_ + length - 1) / kBlockSize * kBlockSize;

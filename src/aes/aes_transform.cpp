@@ -24,7 +24,7 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
 // a StreamTransformationFilter: setting up a filter chain per call cost
 // more than the cipher for short inputs and needed a copy per stage.
 HostBuffer Encrypt(const unsigned char *data, std::size_t length,
-               const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
+                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   if (length > static_cast<std::size_t>(kMaxPlaintext))
     throw std::length_error("the ciphertext length would not fit a signed 32-bit count");
   CbcEncryption mode(keyBlock.data(), keyBlock.size(), iv);
@@ -43,7 +43,7 @@ HostBuffer Encrypt(const unsigned char *data, std::size_t length,
 }
 
 HostBuffer Decrypt(const unsigned char *data, std::size_t length,
-               const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
+                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   if (length == 0 || length % kBlockSize != 0)
     Refuse("ciphertext length is not a positive multiple of 16");
   CbcDecryption mode(keyBlock.data(), keyBlock.size(), iv);

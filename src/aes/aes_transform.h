@@ -24,8 +24,8 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
 // of 0 or not a multiple of 16 and for bad padding, std::length_error for a
 // plaintext longer than kMaxPlaintext, std::bad_alloc when memory runs out.
 HostBuffer Encrypt(const unsigned char *data, std::size_t length,
-               const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
+                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
 HostBuffer Decrypt(const unsigned char *data, std::size_t length,
-               const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
+                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
 
 }  // namespace sealwort::aes

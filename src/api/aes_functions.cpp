@@ -19,7 +19,8 @@ HostBuffer Transform(const unsigned char *data, std::size_t length,
   if (direction == Direction::Encrypt) {
     if (text == Text::AsIs) return aes::Encrypt(data, length, keyBlock, config::kAesIv);
     HostBuffer storage;
-    const std::string_view utf8 = ToUtf8Bytes(reinterpret_cast<const char *>(data), length, storage);
+    const std::string_view utf8 =
+        ToUtf8Bytes(reinterpret_cast<const char *>(data), length, storage);
     return aes::Encrypt(reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size(), keyBlock,
                         config::kAesIv);
   }
@@ -31,8 +32,8 @@ HostBuffer Transform(const unsigned char *data, std::size_t length,
 }
 
 int RunAes(const unsigned char *pData, std::int32_t nDataLen, const unsigned char *pKey,
-           std::int32_t nKeyLen, unsigned char **ppOut, std::int32_t *pnOutLen,
-           Direction direction, Text text) noexcept {
+           std::int32_t nKeyLen, unsigned char **ppOut, std::int32_t *pnOutLen, Direction direction,
+           Text text) noexcept {
   if (ppOut == nullptr || pnOutLen == nullptr) return 0;
   if (nKeyLen < 0 || nKeyLen > static_cast<std::int32_t>(aes::kKeyBlockSize) || nDataLen < 0)
     return 0;

@@ -20,8 +20,8 @@ constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
 
 }  // namespace
 
-int EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &result) {
-  if (bytes == nullptr || count < 0) return 0;
+bool EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &result) {
+  if (bytes == nullptr || count < 0) return false;
   std::string text(static_cast<std::size_t>(Base64Length(static_cast<std::uint64_t>(count))), '=');
   char *out = text.data();
   std::int32_t i = 0;
@@ -41,12 +41,13 @@ int EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &re
     if (count - i == 2) out[2] = kAlphabet[(group >> 6) & 63];
   }
   result.swap(text);
-  return 1;
+  return true;
 }
 
-int DecodeBase64(const char *text, std::int32_t length, unsigned char *destination,
-                 std::int32_t *decodedCount) {
-  if (text == nullptr || destination == nullptr || decodedCount == nullptr || length < 0) return 0;
+bool DecodeBase64(const char *text, std::int32_t length, unsigned char *destination,
+                  std::int32_t *decodedCount) {
+  if (text == nullptr || destination == nullptr || decodedCount == nullptr || length < 0)
+    return false;
   unsigned char *out = destination;
   std::uint32_t group = 0;
   int held = 0;
@@ -70,7 +71,7 @@ int DecodeBase64(const char *text, std::int32_t length, unsigned char *destinati
     *out++ = static_cast<unsigned char>(group >> 2);
   }
   *decodedCount = static_cast<std::int32_t>(out - destination);
-  return 1;
+  return true;
 }
 
 }  // namespace sealwort

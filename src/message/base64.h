@@ -10,17 +10,17 @@ namespace sealwort {
 // Characters that EncodeBase64 makes of `count` bytes.
 constexpr std::uint64_t Base64Length(std::uint64_t count) { return (count + 2) / 3 * 4; }
 
-// Assigns the Base64 text of `count` bytes to `result` and returns 1; returns
-// 0 with `result` untouched when `bytes` is null or `count` negative.
-int EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &result);
+// Assigns the Base64 text of `count` bytes to `result` and returns true;
+// false, with `result` untouched, when `bytes` is null or `count` negative.
+bool EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &result);
 
 // Decodes `length` characters of `text` into `destination`, which holds at
 // least length * 3 / 4 bytes, and stores the number of bytes written.
 // Characters outside the alphabet ('=', spaces, zeros, bytes above 0x7F, ...)
 // are skipped wherever they stand; a trailing group of k < 4 characters
-// yields k * 6 / 8 bytes.  Returns 0 when a pointer is null or `length` is
-// negative, else 1.
-int DecodeBase64(const char *text, std::int32_t length, unsigned char *destination,
-                 std::int32_t *decodedCount);
+// yields k * 6 / 8 bytes.  Returns false when a pointer is null or `length`
+// is negative, else true.
+bool DecodeBase64(const char *text, std::int32_t length, unsigned char *destination,
+                  std::int32_t *decodedCount);
 
 }  // namespace sealwort

@@ -68,7 +68,7 @@ Status CEncryptEngine::Init() {
   if (hProv.load() != 0) return kOk;
   p::HCRYPTPROV provider = 0;
   if (!context::CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_FULL,
-                               CRYPT_VERIFYCONTEXT | CRYPT_MACHINE_KEYSET))
+                                     CRYPT_VERIFYCONTEXT | CRYPT_MACHINE_KEYSET))
     return LastErrorStatus();
   hProv.store(provider);
   return kOk;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "message/base64.h"
 #include "fuzz_check.h"
+#include "message/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const char *text = reinterpret_cast<const char *>(data);

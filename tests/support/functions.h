@@ -32,9 +32,12 @@ struct Function {
   bool decrypts() const { return std::string_view(name).find("Decrypt") != std::string_view::npos; }
 };
 
-#define SEALWORT_ROW(NAME, ORDINAL, KIND)                                                      \
-  Function{"Sealwort_" #NAME, ORDINAL, Kind::k##KIND,                                          \
-           SelectPointer<Message2>(Sealwort_##NAME), SelectPointer<Message3>(Sealwort_##NAME), \
+#define SEALWORT_ROW(NAME, ORDINAL, KIND)            \
+  Function{"Sealwort_" #NAME,                        \
+           ORDINAL,                                  \
+           Kind::k##KIND,                            \
+           SelectPointer<Message2>(Sealwort_##NAME), \
+           SelectPointer<Message3>(Sealwort_##NAME), \
            SelectPointer<AesFunction>(Sealwort_##NAME)},
 
 template <typename Wanted, typename Actual>

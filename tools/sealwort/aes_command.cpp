@@ -61,8 +61,9 @@ class Sink {
     if (warned_) return;
     warned_ = true;
     if (!options_.quiet)
-      Warn("the ciphertext is longer than 2 GiB: hosts using the library's one-shot AES "
-           "functions cannot decrypt it");
+      Warn(
+          "the ciphertext is longer than 2 GiB: hosts using the library's one-shot AES "
+          "functions cannot decrypt it");
   }
 
  private:
@@ -105,8 +106,8 @@ class CipherSource {
 };
 
 void Stream(const AesOptions &options, Input &in, const std::string &key, Sink &sink) {
-  const CryptoPP::SecByteBlock keyBlock = aes::MakeKeyBlock(
-      reinterpret_cast<const unsigned char *>(key.data()), key.size());
+  const CryptoPP::SecByteBlock keyBlock =
+      aes::MakeKeyBlock(reinterpret_cast<const unsigned char *>(key.data()), key.size());
   Progress progress(options.quiet ? ProgressMode::Never : options.progress, in.size());
   std::vector<unsigned char> out(kChunk + 2 * aes::kBlockSize);
   std::uint64_t read = 0;
@@ -147,8 +148,8 @@ void Convert(const AesOptions &options, Input &in, const std::string &key, Sink 
     throw Failure(in.name() + " is longer than the --utf8 forms take (" + std::to_string(limit) +
                   " bytes)");
   };
-  if (in.size() && *in.size() > (options.decrypt && options.base64 ? limit / 3 * 4 + limit / 32
-                                                                   : limit))
+  if (in.size() &&
+      *in.size() > (options.decrypt && options.base64 ? limit / 3 * 4 + limit / 32 : limit))
     refuse();
   std::string data;
   CipherSource source(in, options.decrypt && options.base64);

@@ -16,12 +16,15 @@ struct DecodeTable {
   signed char value[256];
   constexpr DecodeTable() : value() {
     for (auto &v : value) v = -1;
-    for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+    for (int i = 0; i < 64; ++i)
+      value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
   }
 };
 constexpr DecodeTable kDecode;
 
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+}
 
 }  // namespace
 
@@ -66,8 +69,7 @@ void Base64Writer::Update(const unsigned char *data, std::size_t length, std::st
 }
 
 void Base64Writer::PutGroup(const unsigned char *bytes, std::string &out) {
-  const std::uint32_t group =
-      static_cast<std::uint32_t>(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
+  const std::uint32_t group = static_cast<std::uint32_t>(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
   for (int k = 18; k >= 0; k -= 6) Put(kAlphabet[(group >> k) & 63], out);
 }
 

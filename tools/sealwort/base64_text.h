@@ -35,9 +35,9 @@ class Base64Reader {
 
  private:
   std::uint32_t group_ = 0;
-  int count_ = 0;        // characters of the group so far
-  int padding_ = 0;      // '=' in the group so far
-  bool ended_ = false;   // a padded group was read: only whitespace may follow
+  int count_ = 0;       // characters of the group so far
+  int padding_ = 0;     // '=' in the group so far
+  bool ended_ = false;  // a padded group was read: only whitespace may follow
   std::uint64_t offset_ = 0;
 };
 

@@ -21,7 +21,8 @@ namespace {
 
 using namespace sealwort::cli;
 
-const char *const kCommands[] = {"encrypt", "decrypt", "aes-encrypt", "aes-decrypt", "info", "help"};
+const char *const kCommands[] = {"encrypt",     "decrypt", "aes-encrypt",
+                                 "aes-decrypt", "info",    "help"};
 
 constexpr const char *kExamples = R"(Examples:
   sealwort encrypt "Hello, world"
@@ -47,8 +48,9 @@ struct PasswordOptions {
 
 void AddPasswordOptions(CLI::App &command, PasswordOptions &given, SecretSource &password) {
   given.file.option =
-      command.add_option("--password-file", given.file.value,
-                         "Read the password from the first line of FILE ('-': standard input)")
+      command
+          .add_option("--password-file", given.file.value,
+                      "Read the password from the first line of FILE ('-': standard input)")
           ->type_name("FILE");
   given.env.option = command
                          .add_option("--password-env", given.env.value,
@@ -115,7 +117,8 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
   sealwort aes-encrypt --key-file key.bin report.pdf -o report.enc
   SEALWORT_KEY=00112233 sealwort aes-encrypt --key-env SEALWORT_KEY --base64 < report.pdf > report.b64)");
   given.input.option =
-      command->add_option("INPUT", given.input.value, "Input file; standard input when absent or '-'")
+      command
+          ->add_option("INPUT", given.input.value, "Input file; standard input when absent or '-'")
           ->type_name("INPUT");
   given.output.option =
       command
@@ -187,8 +190,8 @@ std::size_t Distance(const std::string &a, const std::string &b) {
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i)
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                          d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }

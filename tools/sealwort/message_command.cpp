@@ -60,8 +60,8 @@ class RecordReader {
       const unsigned char *start = buffer_.data() + position_;
       const auto *stop = static_cast<const unsigned char *>(
           std::memchr(start, static_cast<unsigned char>(end_), length_ - position_));
-      const std::size_t take = stop != nullptr ? static_cast<std::size_t>(stop - start)
-                                               : length_ - position_;
+      const std::size_t take =
+          stop != nullptr ? static_cast<std::size_t>(stop - start) : length_ - position_;
       record.append(reinterpret_cast<const char *>(start), take);
       position_ += take;
       if (stop != nullptr) {
@@ -107,8 +107,8 @@ class MessageRun {
   }
 
   void Check(const std::string &ciphertext, const std::string &result, long number) {
-    if (!options_.null && (result.find('\n') != std::string::npos ||
-                           (!result.empty() && result.back() == '\r')))
+    if (!options_.null &&
+        (result.find('\n') != std::string::npos || (!result.empty() && result.back() == '\r')))
       throw Failure(Where(number) +
                     " decrypts to a message with a line break, which one line cannot carry; "
                     "use -z for records ended by NUL");

@@ -44,11 +44,11 @@ class Output {
   void PutInPlace();
 
   std::string name_;
-  std::string target_;      // the file to replace, links resolved
-  std::string directory_;   // its folder
-  std::string tempPath_;    // a named temporary file, where O_TMPFILE is refused
+  std::string target_;     // the file to replace, links resolved
+  std::string directory_;  // its folder
+  std::string tempPath_;   // a named temporary file, where O_TMPFILE is refused
   int fd_ = 1;
-  bool replace_ = false;    // a regular file, put in place by Commit
+  bool replace_ = false;  // a regular file, put in place by Commit
   bool targetExists_ = false;
   bool terminal_ = false;
   bool committed_ = false;

@@ -69,8 +69,7 @@ bool WasClosed(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
 void RemoveOnSignal(const char *path) {
   Guarded([path] {
     pathToRemove[0] = '\0';
-    if (path != nullptr && std::strlen(path) < sizeof pathToRemove)
-      std::strcpy(pathToRemove, path);
+    if (path != nullptr && std::strlen(path) < sizeof pathToRemove) std::strcpy(pathToRemove, path);
   });
 }
 

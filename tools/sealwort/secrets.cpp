@@ -114,18 +114,17 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
     if (n == 0) throw UsageError("the key file " + in.name() + " is empty");
     if (n > kMaxKeyBytes)
       throw UsageError("the key file " + in.name() + " is longer than " +
-                     std::to_string(kMaxKeyBytes) + " bytes");
+                       std::to_string(kMaxKeyBytes) + " bytes");
     const std::string &v = secret.value;
-    if (n >= 2 && v.back() == '\n' &&
-        v.find_first_not_of("0123456789abcdefABCDEF") == v.size() - 1)
+    if (n >= 2 && v.back() == '\n' && v.find_first_not_of("0123456789abcdefABCDEF") == v.size() - 1)
       throw UsageError("the key file " + in.name() +
                        " holds hex text, not raw key bytes; pass hex with --key-env or --key-hex");
   } else {
     throw UsageError("a key is needed: --key-hex, --key-file or --key-env");
   }
   if (secret.value.size() > kMaxKeyBytes)
-    throw UsageError("the key has " + std::to_string(secret.value.size()) +
-                     " bytes; at most " + std::to_string(kMaxKeyBytes) + " are allowed");
+    throw UsageError("the key has " + std::to_string(secret.value.size()) + " bytes; at most " +
+                     std::to_string(kMaxKeyBytes) + " are allowed");
   return secret;
 }
 

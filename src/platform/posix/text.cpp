@@ -188,8 +188,8 @@ void Run(iconv_t cd, const char *in, std::size_t count, HostBuffer &out, Skip sk
       continue;
     }
     // EILSEQ, or EINVAL for a sequence cut short by the end of the input.
-    const std::size_t span = skip(reinterpret_cast<const unsigned char *>(source), sourceLeft,
-                                  errno == EINVAL);
+    const std::size_t span =
+        skip(reinterpret_cast<const unsigned char *>(source), sourceLeft, errno == EINVAL);
     if (out.size() < used + substituteLength) out.resize(out.size() * 2 + substituteLength);
     std::memcpy(out.data() + used, substitute, substituteLength);
     used += substituteLength;
