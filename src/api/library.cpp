@@ -1,5 +1,7 @@
 #include "api/library.h"
 
+#include <cstring>
+
 #include "sealwort_build_config.h"
 
 namespace sealwort {
@@ -12,8 +14,12 @@ bool EnsureInitialized(CEncryptEngine &engine, CDefaultPassphrase &state) {
   std::lock_guard<std::mutex> hold(state.m_lock);
   if (state.m_initialized.load(std::memory_order_relaxed)) return true;
   if (engine.Init() != kOk) return false;
-  for (int i = 0; i < 36; ++i)
-    state.m_text[i] = config::kPassphraseAlphabet[config::kPassphraseIndices[i]];
+  char text[sizeof state.m_text] = {};
+  for (int i = 0; i < 36; ++i) text[i] = config::kPassphraseAlphabet[config::kPassphraseIndices[i]];
+  std::string key;
+  if (engine.MakeMessageKey(text, key) != kOk) return false;
+  std::memcpy(state.m_text, text, sizeof text);
+  state.m_messageKey = std::move(key);
   state.m_initialized.store(true, std::memory_order_release);
   return true;
 }

@@ -7,23 +7,28 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "message/encrypt_engine.h"
 
 namespace sealwort {
 
 // What the one-time initialization sets up.  Once `m_initialized` is set the
-// passphrase never changes again and is only read.
+// passphrase and its message key never change again and are only read.
 struct CDefaultPassphrase {
   std::mutex m_lock;  // serializes initialization; never held by a cipher call
   std::atomic<bool> m_initialized{false};
   char m_text[40] = {};  // 36 characters, then zeros
+  // The passphrase's message key: a constant, so made once here rather
+  // than by every password-less call.
+  std::string m_messageKey;
 };
 
 extern CEncryptEngine g_engine;
 extern CDefaultPassphrase g_defaultPassphrase;
 
-// Makes `engine` ready and composes the passphrase into `state`, once;
+// Makes `engine` ready, composes the passphrase and its message key into
+// `state`, once;
 // concurrent first calls acquire one provider context between them, and a
 // failed attempt is retried by the next call.  Returns true when ready.
 bool EnsureInitialized(CEncryptEngine &engine, CDefaultPassphrase &state);

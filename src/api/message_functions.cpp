@@ -28,10 +28,9 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
       utf8Message = ToUtf8(pszMessage);
       message = utf8Message.c_str();
     }
-    std::string messageKey;
-    if (g_engine.MakeMessageKey(withPassword ? password : g_defaultPassphrase.m_text, messageKey) !=
-        kOk)
-      return false;
+    std::string passwordKey;
+    if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
+    const std::string &messageKey = withPassword ? passwordKey : g_defaultPassphrase.m_messageKey;
     std::string result;
     const Status status = direction == Direction::Encrypt
                               ? g_engine.EncryptString(messageKey.c_str(), message, result)
