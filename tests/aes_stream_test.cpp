@@ -10,6 +10,7 @@
 #include "aes/aes_stream.h"
 #include "aes/aes_transform.h"
 #include "sealwort_build_config.h"
+#include "support/aes_paths.h"
 #include "support/bytes.h"
 #include "support/openssl_reference.h"
 #include "support/padding_cases.h"
@@ -18,6 +19,9 @@ namespace sealwort::test {
 namespace {
 
 const unsigned char (&kIv)[aes::kBlockSize] = config::kAesIv;
+
+void CheckSizes();
+void CheckRefusals();
 
 // Feeds `data` through the stream in pieces of random sizes up to
 // `maxPiece`, checking each Update against its stated bound.
@@ -40,6 +44,14 @@ Bytes Pipe(Stream &stream, const Bytes &data, std::mt19937 &rng, std::size_t max
 }
 
 TEST(AesStream, MatchesOneShotAndOpenSslForPiecesOfAnySize) {
+  OnEveryAesPath([] { CheckSizes(); });
+}
+
+TEST(AesStream, RefusesWhatTheOneShotTransformRefuses) {
+  OnEveryAesPath([] { CheckRefusals(); });
+}
+
+void CheckSizes() {
   constexpr std::size_t kChunk = 1 << 20;  // the command's read size
   const std::size_t sizes[] = {
       0, 1, 15, 16, 17, 31, 32, 33, 4095, kChunk - 1, kChunk, kChunk + 1, 3 * kChunk + 7};
@@ -64,7 +76,7 @@ TEST(AesStream, MatchesOneShotAndOpenSslForPiecesOfAnySize) {
   }
 }
 
-TEST(AesStream, RefusesWhatTheOneShotTransformRefuses) {
+void CheckRefusals() {
   const struct {
     const char *name;
     Bytes cipher;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "aes/aes_transform.h"
+#include "support/aes_paths.h"
 #include "support/bytes.h"
 
 namespace sealwort::test {
@@ -59,11 +60,15 @@ std::vector<Vector> Load(const std::string &file) {
 TEST(AesKnownAnswers, NistCbcVectors) {
   ASSERT_TRUE(std::filesystem::is_directory(kVectorDir))
       << kVectorDir << " is missing: run scripts/setup.sh (python3-cryptography-vectors)";
-  std::size_t checked = 0;
+  std::vector<Vector> vectors;
   for (const char *file : {"CBCGFSbox256.rsp", "CBCKeySbox256.rsp", "CBCVarKey256.rsp",
                            "CBCVarTxt256.rsp", "CBCMMT256.rsp"}) {
-    const std::vector<Vector> vectors = Load(file);
-    ASSERT_FALSE(vectors.empty()) << file;
+    const std::vector<Vector> loaded = Load(file);
+    ASSERT_FALSE(loaded.empty()) << file;
+    vectors.insert(vectors.end(), loaded.begin(), loaded.end());
+  }
+  ASSERT_GT(vectors.size(), 500u);
+  OnEveryAesPath([&vectors] {
     for (const Vector &v : vectors) {
       SCOPED_TRACE(v.name);
       ASSERT_EQ(v.key.size(), 32u);
@@ -82,11 +87,9 @@ TEST(AesKnownAnswers, NistCbcVectors) {
       padded.insert(padded.end(), produced.end() - aes::kBlockSize, produced.end());
       const HostBuffer decrypted = aes::Decrypt(padded.data(), padded.size(), key, iv);
       EXPECT_EQ(Hex(decrypted.bytes(), decrypted.size()), Hex(v.plain));
-      ++checked;
     }
-  }
-  EXPECT_GT(checked, 500u);
-  std::printf("[ vectors  ] %zu NIST AES-256-CBC known answers\n", checked);
+  });
+  std::printf("[ vectors  ] %zu NIST AES-256-CBC known answers\n", vectors.size());
 }
 
 }  // namespace

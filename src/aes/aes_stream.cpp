@@ -8,26 +8,27 @@ namespace sealwort::aes {
 
 namespace {
 
-// Runs the mode over the first `release` bytes (a multiple of 16) of the
-// pending bytes followed by the input: first the pending block completed
-// from the input, then whole blocks of the input itself.  What is left
-// becomes the pending bytes.
-std::size_t Run(CryptoPP::StreamTransformation &mode, unsigned char *pending,
-                std::size_t &pendingLength, const unsigned char *in, std::size_t length,
-                unsigned char *out, std::size_t release) {
+// Runs `process(out, in, n)` over the first `release` bytes (a multiple of
+// 16) of the pending bytes followed by the input: first the pending block
+// completed from the input, then whole blocks of the input itself.  What
+// is left becomes the pending bytes.
+template <typename Process>
+std::size_t Run(Process process, unsigned char *pending, std::size_t &pendingLength,
+                const unsigned char *in, std::size_t length, unsigned char *out,
+                std::size_t release) {
   if (length == 0) return 0;
   std::size_t written = 0;
   if (release > 0 && pendingLength > 0) {
     const std::size_t take = kBlockSize - pendingLength;
     std::memcpy(pending + pendingLength, in, take);
-    mode.ProcessData(out, pending, kBlockSize);
+    process(out, pending, kBlockSize);
     in += take;
     length -= take;
     release -= kBlockSize;
     pendingLength = 0;
     written = kBlockSize;
   }
-  ProcessBlocks(mode, out + written, in, release);
+  if (release > 0) process(out + written, in, release);
   written += release;
   std::memcpy(pending + pendingLength, in + release, length - release);
   pendingLength += length - release;
@@ -38,39 +39,52 @@ std::size_t Run(CryptoPP::StreamTransformation &mode, unsigned char *pending,
 
 EncryptStream::EncryptStream(const CryptoPP::SecByteBlock &keyBlock,
                              const unsigned char (&iv)[kBlockSize])
-    : mode_(keyBlock.data(), keyBlock.size(), iv) {}
+    : mode_(keyBlock, iv) {}
 
 EncryptStream::~EncryptStream() { CryptoPP::SecureWipeArray(pending_, kBlockSize); }
 
 std::size_t EncryptStream::Update(const unsigned char *in, std::size_t length, unsigned char *out) {
   const std::size_t release = (pendingLength_ + length) / kBlockSize * kBlockSize;
-  return Run(mode_, pending_, pendingLength_, in, length, out, release);
+  const auto process = [this](unsigned char *to, const unsigned char *from, std::size_t n) {
+    mode_.Process(to, from, n);
+  };
+  return Run(process, pending_, pendingLength_, in, length, out, release);
 }
 
 std::size_t EncryptStream::Final(unsigned char *out) {
   FillPadding(pending_, pendingLength_);
-  mode_.ProcessData(out, pending_, kBlockSize);
+  mode_.Process(out, pending_, kBlockSize);
   pendingLength_ = 0;
   return kBlockSize;
 }
 
 DecryptStream::DecryptStream(const CryptoPP::SecByteBlock &keyBlock,
                              const unsigned char (&iv)[kBlockSize])
-    : mode_(keyBlock.data(), keyBlock.size(), iv) {}
+    : cipher_(keyBlock.data(), keyBlock.size()) {
+  std::memcpy(chain_, iv, kBlockSize);
+}
 
-DecryptStream::~DecryptStream() { CryptoPP::SecureWipeArray(pending_, kBlockSize); }
+DecryptStream::~DecryptStream() {
+  CryptoPP::SecureWipeArray(pending_, kBlockSize);
+  CryptoPP::SecureWipeArray(chain_, kBlockSize);
+}
 
 std::size_t DecryptStream::Update(const unsigned char *in, std::size_t length, unsigned char *out) {
   if (length == 0) return 0;  // keeps an empty stream at no pending bytes
   // 1 to 16 bytes stay pending, so the last block is there for Final.
   const std::size_t release = (pendingLength_ + length - 1) / kBlockSize * kBlockSize;
-  return Run(mode_, pending_, pendingLength_, in, length, out, release);
+  const auto process = [this](unsigned char *to, const unsigned char *from, std::size_t n) {
+    // The chaining block is the last ciphertext block of this run; `from`
+    // may be the pending block, which the next run refills.
+    std::memcpy(chain_, DecryptBlocks(cipher_, chain_, from, to, n), kBlockSize);
+  };
+  return Run(process, pending_, pendingLength_, in, length, out, release);
 }
 
 std::size_t DecryptStream::Final(unsigned char *out) {
   if (pendingLength_ != kBlockSize) Refuse("ciphertext length is not a positive multiple of 16");
   unsigned char last[kBlockSize];
-  mode_.ProcessData(last, pending_, kBlockSize);
+  cipher_.ProcessAndXorBlock(pending_, chain_, last);
   pendingLength_ = 0;
   const std::size_t pad = PaddingLength(last);
   const std::size_t length = kBlockSize - pad;

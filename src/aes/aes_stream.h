@@ -23,7 +23,7 @@ class EncryptStream {
   std::size_t Final(unsigned char *out);
 
  private:
-  CbcEncryption mode_;
+  CbcEncryptor mode_;
   unsigned char pending_[kBlockSize];
   std::size_t pendingLength_ = 0;
 };
@@ -40,7 +40,8 @@ class DecryptStream {
   std::size_t Final(unsigned char *out);
 
  private:
-  CbcDecryption mode_;
+  CryptoPP::Rijndael::Decryption cipher_;
+  unsigned char chain_[kBlockSize];  // the ciphertext block before the pending one
   unsigned char pending_[kBlockSize];
   std::size_t pendingLength_ = 0;
 };

@@ -27,17 +27,17 @@ HostBuffer Encrypt(const unsigned char *data, std::size_t length,
                    const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   if (length > static_cast<std::size_t>(kMaxPlaintext))
     throw std::length_error("the ciphertext length would not fit a signed 32-bit count");
-  CbcEncryption mode(keyBlock.data(), keyBlock.size(), iv);
+  CbcEncryptor mode(keyBlock, iv);
   const std::size_t whole = length / kBlockSize * kBlockSize;
   // Every byte of the area is ciphertext, so it needs no zero fill.
   HostBuffer out(whole + kBlockSize);
-  ProcessBlocks(mode, out.bytes(), data, whole);
+  mode.Process(out.bytes(), data, whole);
   // The last block: the remaining bytes, then p bytes of value p.
   unsigned char last[kBlockSize];
   const std::size_t rest = length - whole;
   if (rest > 0) std::memcpy(last, data + whole, rest);
   FillPadding(last, rest);
-  mode.ProcessData(out.bytes() + whole, last, kBlockSize);
+  mode.Process(out.bytes() + whole, last, kBlockSize);
   CryptoPP::SecureWipeArray(last, kBlockSize);
   return out;
 }
@@ -46,13 +46,13 @@ HostBuffer Decrypt(const unsigned char *data, std::size_t length,
                    const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   if (length == 0 || length % kBlockSize != 0)
     Refuse("ciphertext length is not a positive multiple of 16");
-  CbcDecryption mode(keyBlock.data(), keyBlock.size(), iv);
+  const CryptoPP::Rijndael::Decryption cipher(keyBlock.data(), keyBlock.size());
   // The plaintext is written to a ciphertext-sized area that is handed out
   // as it is; the padding's place is zeroed, so no byte past the plaintext
   // carries anything.
   HostBuffer out(length);
   unsigned char *plain = out.bytes();
-  ProcessBlocks(mode, plain, data, length);
+  DecryptBlocks(cipher, iv, data, plain, length);
   const std::size_t pad = PaddingLength(plain + length - kBlockSize);
   if (pad == 0) {
     std::memset(plain, 0, length);

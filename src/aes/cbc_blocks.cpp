@@ -1,19 +1,51 @@
 #include "aes/cbc_blocks.h"
 
 #include <algorithm>
+#include <cryptopp/misc.h>
+
 #include <cstring>
 
 #include "aes/aes_transform.h"
 
 namespace sealwort::aes {
 
-// A slice's input and output stay in the cache, which keeps long runs at
-// the cipher's speed.
-void ProcessBlocks(CryptoPP::StreamTransformation &mode, unsigned char *out,
-                   const unsigned char *in, std::size_t length) {
+CbcEncryptor::CbcEncryptor(const CryptoPP::SecByteBlock &keyBlock,
+                           const unsigned char (&iv)[kBlockSize]) {
+  if (AesNiAvailable()) {
+    ExpandAesNiKey(keyBlock.data(), key_);
+    std::memcpy(chain_, iv, kBlockSize);
+  } else {
+    portable_.emplace(keyBlock.data(), keyBlock.size(), iv);
+  }
+}
+
+CbcEncryptor::~CbcEncryptor() {
+  CryptoPP::SecureWipeArray(key_.roundKeys, sizeof key_.roundKeys);
+  CryptoPP::SecureWipeArray(chain_, kBlockSize);
+}
+
+void CbcEncryptor::Process(unsigned char *out, const unsigned char *in, std::size_t length) {
+  if (length == 0) return;
+  if (!portable_) {
+    EncryptCbcAesNi(key_, chain_, in, out, length);
+    return;
+  }
+  // A slice's input and output stay in the cache, which keeps long runs at
+  // the cipher's speed.
   constexpr std::size_t kSlice = 16 * 1024;
   for (std::size_t done = 0; done < length; done += kSlice)
-    mode.ProcessData(out + done, in + done, std::min(kSlice, length - done));
+    portable_->ProcessData(out + done, in + done, std::min(kSlice, length - done));
+}
+
+const unsigned char *DecryptBlocks(const CryptoPP::Rijndael::Decryption &cipher,
+                                   const unsigned char *previous, const unsigned char *in,
+                                   unsigned char *out, std::size_t length) {
+  if (length == 0) return previous;
+  cipher.ProcessAndXorBlock(in, previous, out);
+  if (length > kBlockSize)
+    cipher.AdvancedProcessBlocks(in + kBlockSize, in, out + kBlockSize, length - kBlockSize,
+                                 CryptoPP::BlockTransformation::BT_AllowParallel);
+  return in + length - kBlockSize;
 }
 
 void FillPadding(unsigned char *block, std::size_t rest) {

@@ -1,22 +1,48 @@
-// What the one-shot and the streaming AES transforms share: the CBC mode
-// objects, the slicing of long runs and the PKCS #7 padding rules.
+// What the one-shot and the streaming AES transforms share: CBC encryption
+// and decryption over whole blocks and the PKCS #7 padding rules.
 #pragma once
 
 #include <cryptopp/modes.h>
 #include <cryptopp/rijndael.h>
+#include <cryptopp/secblock.h>
 
 #include <cstddef>
+#include <optional>
+
+#include "aes/aesni_cbc.h"
 
 namespace sealwort::aes {
 
-using CbcEncryption = CryptoPP::CipherModeFinalTemplate_CipherHolder<CryptoPP::Rijndael::Encryption,
-                                                                     CryptoPP::CBC_Encryption>;
-using CbcDecryption = CryptoPP::CipherModeFinalTemplate_CipherHolder<CryptoPP::Rijndael::Decryption,
-                                                                     CryptoPP::CBC_Decryption>;
+// CBC encryption over whole blocks, carrying the chaining block from one
+// call to the next: the library's AES-NI loop where the CPU has AES-NI,
+// else Crypto++'s CBC mode.
+class CbcEncryptor {
+ public:
+  CbcEncryptor(const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[16]);
+  ~CbcEncryptor();
+  CbcEncryptor(const CbcEncryptor &) = delete;
+  CbcEncryptor &operator=(const CbcEncryptor &) = delete;
 
-// Runs the mode over `length` bytes of whole blocks.
-void ProcessBlocks(CryptoPP::StreamTransformation &mode, unsigned char *out,
-                   const unsigned char *in, std::size_t length);
+  // `length` is a multiple of 16; `out` may be `in`.
+  void Process(unsigned char *out, const unsigned char *in, std::size_t length);
+
+ private:
+  using Portable = CryptoPP::CipherModeFinalTemplate_CipherHolder<CryptoPP::Rijndael::Encryption,
+                                                                  CryptoPP::CBC_Encryption>;
+  std::optional<Portable> portable_;
+  AesNiKey key_;
+  unsigned char chain_[16];
+};
+
+// CBC decryption of `length` bytes of whole blocks from `in` to `out` (which
+// do not overlap) after the chaining block `previous`, in one forward pass:
+// each plaintext block is D(C[i]) ^ C[i-1], so all blocks can go through the
+// cipher's parallel path at once (Crypto++'s CBC mode walks backwards, to
+// allow decrypting in place).  Returns the new chaining block's address
+// (the last ciphertext block, in `in`).
+const unsigned char *DecryptBlocks(const CryptoPP::Rijndael::Decryption &cipher,
+                                   const unsigned char *previous, const unsigned char *in,
+                                   unsigned char *out, std::size_t length);
 
 // Completes a last block holding `rest` (0 to 15) plaintext bytes with
 // 16 - rest bytes of that value.

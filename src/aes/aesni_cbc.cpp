@@ -1,0 +1,87 @@
+#include "aes/aesni_cbc.h"
+
+#include <cryptopp/cpu.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <wmmintrin.h>
+#define SEALWORT_AESNI_TARGET __attribute__((target("aes,sse2")))
+#endif
+
+namespace sealwort::aes {
+
+#ifdef SEALWORT_AESNI_TARGET
+
+namespace {
+
+SEALWORT_AESNI_TARGET __m128i Spread(__m128i key) {
+  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+  return _mm_xor_si128(key, _mm_slli_si128(key, 4));
+}
+
+// The even round key: the one two before, with the rotated, substituted
+// last word of the one before and the round constant.
+template <int Rcon>
+SEALWORT_AESNI_TARGET __m128i EvenKey(__m128i twoBefore, __m128i before) {
+  const __m128i assist = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(before, Rcon), 0xff);
+  return _mm_xor_si128(Spread(twoBefore), assist);
+}
+
+// The odd round key: substituted, not rotated, and no round constant.
+SEALWORT_AESNI_TARGET __m128i OddKey(__m128i twoBefore, __m128i before) {
+  const __m128i assist = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(before, 0), 0xaa);
+  return _mm_xor_si128(Spread(twoBefore), assist);
+}
+
+}  // namespace
+
+bool AesNiAvailable() { return CryptoPP::HasAESNI(); }
+
+SEALWORT_AESNI_TARGET void ExpandAesNiKey(const unsigned char *key, AesNiKey &expanded) {
+  __m128i k[15];
+  k[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key));
+  k[1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key + 16));
+  k[2] = EvenKey<0x01>(k[0], k[1]);
+  k[3] = OddKey(k[1], k[2]);
+  k[4] = EvenKey<0x02>(k[2], k[3]);
+  k[5] = OddKey(k[3], k[4]);
+  k[6] = EvenKey<0x04>(k[4], k[5]);
+  k[7] = OddKey(k[5], k[6]);
+  k[8] = EvenKey<0x08>(k[6], k[7]);
+  k[9] = OddKey(k[7], k[8]);
+  k[10] = EvenKey<0x10>(k[8], k[9]);
+  k[11] = OddKey(k[9], k[10]);
+  k[12] = EvenKey<0x20>(k[10], k[11]);
+  k[13] = OddKey(k[11], k[12]);
+  k[14] = EvenKey<0x40>(k[12], k[13]);
+  auto *out = reinterpret_cast<__m128i *>(expanded.roundKeys);
+  for (int i = 0; i < 15; ++i) _mm_store_si128(out + i, k[i]);
+}
+
+SEALWORT_AESNI_TARGET void EncryptCbcAesNi(const AesNiKey &key, unsigned char *chain,
+                                           const unsigned char *in, unsigned char *out,
+                                           std::size_t length) {
+  const auto *k = reinterpret_cast<const __m128i *>(key.roundKeys);
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chain));
+  for (std::size_t i = 0; i < length; i += 16) {
+    // The first round key joins the plaintext off the chain of blocks.
+    const __m128i p = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)),
+                                    _mm_load_si128(k));
+    __m128i b = _mm_xor_si128(p, c);
+    for (int r = 1; r < 14; ++r) b = _mm_aesenc_si128(b, _mm_load_si128(k + r));
+    c = _mm_aesenclast_si128(b, _mm_load_si128(k + 14));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), c);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), c);
+}
+
+#else
+
+bool AesNiAvailable() { return false; }
+void ExpandAesNiKey(const unsigned char *, AesNiKey &) {}
+void EncryptCbcAesNi(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
+                     std::size_t) {}
+
+#endif
+
+}  // namespace sealwort::aes

@@ -1,0 +1,27 @@
+// CBC encryption with AES-NI: one block depends on the one before, so its
+// speed is the latency of the rounds.  This loop keeps the chaining value
+// in a register, where Crypto++'s reloads it from memory each block.
+#pragma once
+
+#include <cstddef>
+
+namespace sealwort::aes {
+
+// Whether this CPU runs the loop; where it does not (or outside x86), the
+// callers use Crypto++'s CBC mode.  Follows CryptoPP::HasAESNI(), so
+// clearing CryptoPP::g_hasAESNI sends both down their portable paths.
+bool AesNiAvailable();
+
+// AES-256's 15 round keys, made with AES-NI's own key expansion.
+struct AesNiKey {
+  alignas(16) unsigned char roundKeys[15 * 16];
+};
+
+void ExpandAesNiKey(const unsigned char *key, AesNiKey &expanded);
+
+// Encrypts `length` bytes of whole blocks after the chaining block `chain`,
+// which it leaves at the last ciphertext block.
+void EncryptCbcAesNi(const AesNiKey &key, unsigned char *chain, const unsigned char *in,
+                     unsigned char *out, std::size_t length);
+
+}  // namespace sealwort::aes
