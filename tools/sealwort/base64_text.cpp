@@ -75,7 +75,8 @@ void Base64Writer::PutGroup(const unsigned char *bytes, std::string &out) {
 
 void Base64Writer::Final(std::string &out) {
   if (heldLength_ > 0) {
-    const std::uint32_t group = held_[0] << 16 | (heldLength_ > 1 ? held_[1] << 8 : 0);
+    const std::uint32_t group = static_cast<std::uint32_t>(held_[0]) << 16 |
+                                (heldLength_ > 1 ? static_cast<std::uint32_t>(held_[1]) << 8 : 0u);
     Put(kAlphabet[(group >> 18) & 63], out);
     Put(kAlphabet[(group >> 12) & 63], out);
     Put(heldLength_ > 1 ? kAlphabet[(group >> 6) & 63] : '=', out);
