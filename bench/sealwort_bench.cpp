@@ -6,6 +6,8 @@
 // encryption and decryption of 256 MiB.
 #define OPENSSL_SUPPRESS_DEPRECATED 1
 #include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <locale.h>
 #include <openssl/evp.h>
 #include <openssl/md5.h>
 #include <openssl/rc4.h>
@@ -181,6 +183,105 @@ void FloorMessage(benchmark::State &state, bool decrypt) {
 void FloorEncryptMessage(benchmark::State &state) { FloorMessage(state, false); }
 void FloorDecryptMessage(benchmark::State &state) { FloorMessage(state, true); }
 
+// The password-less functions against a floor of their one cipher pass:
+// the default passphrase's message key is a constant, made beforehand.
+void SealwortEncryptMessageDefault(benchmark::State &state) {
+  const std::string message = Message(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    char *out = nullptr;
+    if (!Sealwort_EncryptMessage(message.c_str(), &out)) state.SkipWithError("encryption failed");
+    benchmark::DoNotOptimize(out);
+    Sealwort_FreeBuffer(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void FloorEncryptMessageDefault(benchmark::State &state) {
+  const std::string message = Message(static_cast<std::size_t>(state.range(0)));
+  const char *messageKey = "DKRn6Kz1KJ3XR1/o";  // of the shipped default passphrase
+  std::vector<unsigned char> work(message.size() * 2 + 64);
+  std::vector<char> out(message.size() * 2 + 64);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        FloorPass(messageKey, message.c_str(), message.size(), work.data(), out.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// --- The UTF-8 AES forms -------------------------------------------------------
+
+// Text of `size` bytes in the locale of argument 0: Latin-1 (0) or UTF-8 (1).
+struct LocaleText {
+  explicit LocaleText(benchmark::State &state) {
+    const bool utf8 = state.range(0) == 1;
+    charset = utf8 ? "UTF-8" : "ISO-8859-1";
+    locale = newlocale(LC_ALL_MASK, utf8 ? "en_US.UTF-8" : "en_US.ISO-8859-1", nullptr);
+    if (locale == nullptr) {
+      state.SkipWithError("locale missing: run scripts/setup.sh");
+      return;
+    }
+    previous = uselocale(locale);
+    const std::string word = utf8 ? "Gr\xC3\xBC\xC3\x9F"
+                                    "e, caf\xC3\xA9 "
+                                  : "Gr\xFC\xDF"
+                                    "e, caf\xE9 ";
+    const auto size = static_cast<std::size_t>(state.range(1));
+    while (text.size() < size) text += word;
+    text.resize(size);
+    if (utf8)  // whole characters only
+      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
+  }
+  ~LocaleText() {
+    if (locale == nullptr) return;
+    uselocale(previous);
+    freelocale(locale);
+  }
+  const char *charset = nullptr;
+  locale_t locale = nullptr, previous = nullptr;
+  std::string text;
+};
+
+void AesText(benchmark::State &state, bool utf8Form) {
+  LocaleText local(state);
+  if (local.locale == nullptr) return;
+  const auto function = utf8Form ? Sealwort_AES_EncryptWithUTF8 : Sealwort_AES_Encrypt;
+  const auto *data = reinterpret_cast<const unsigned char *>(local.text.data());
+  for (auto _ : state) {
+    unsigned char *out = nullptr;
+    int32_t length = 0;
+    if (!function(data, static_cast<int32_t>(local.text.size()), kKey, kKeyLength, &out, &length))
+      state.SkipWithError("encryption failed");
+    benchmark::DoNotOptimize(out);
+    Sealwort_FreeBuffer(out);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(local.text.size()));
+}
+
+void SealwortAesEncryptPlainText(benchmark::State &state) { AesText(state, false); }
+void SealwortAesEncryptWithUtf8(benchmark::State &state) { AesText(state, true); }
+
+// One bare iconv pass from the locale's charset to UTF-8 over the same
+// text, into a buffer made beforehand: what a conversion costs at least.
+void BareIconvToUtf8(benchmark::State &state) {
+  LocaleText local(state);
+  if (local.locale == nullptr) return;
+  const iconv_t cd = iconv_open("UTF-8", local.charset);
+  std::vector<char> out(local.text.size() * 2 + 16);
+  for (auto _ : state) {
+    char *in = local.text.data();
+    std::size_t inLeft = local.text.size();
+    char *to = out.data();
+    std::size_t toLeft = out.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    benchmark::DoNotOptimize(iconv(cd, &in, &inLeft, &to, &toLeft));
+    benchmark::ClobberMemory();
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(local.text.size()));
+}
+
 // --- Peak memory ------------------------------------------------------------
 
 long PeakKiB() {
@@ -264,6 +365,12 @@ BENCHMARK(SealwortEncryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 
 BENCHMARK(FloorEncryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
 BENCHMARK(SealwortDecryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
 BENCHMARK(FloorDecryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(SealwortEncryptMessageDefault)->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(FloorEncryptMessageDefault)->Arg(16)->Arg(256)->Arg(4096);
+// Argument 0: Latin-1 (0) or UTF-8 (1) locale; argument 1: bytes.
+BENCHMARK(SealwortAesEncryptPlainText)->Args({0, 64 << 10})->Args({1, 64 << 10});
+BENCHMARK(SealwortAesEncryptWithUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
+BENCHMARK(BareIconvToUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)

@@ -1,15 +1,19 @@
 # Crypto++: through pkg-config on Linux.  The Windows cross build links a
-# static Crypto++ built from Debian's source package, made on first use.
+# static Crypto++ that scripts/setup.sh --windows builds from Debian's
+# source package; its stamp is the hash of the script that made it, so a
+# change of the script or its flags asks for a new build.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
-  set(CRYPTOPP_ROOT "${PROJECT_SOURCE_DIR}/.deps/i686-w64-mingw32/cryptopp" CACHE PATH
+  set(CRYPTOPP_ROOT "${PROJECT_SOURCE_DIR}/.deps/${SEALWORT_MINGW_TRIPLET}/cryptopp" CACHE PATH
       "Static Crypto++ for the Windows build")
-  if(NOT EXISTS "${CRYPTOPP_ROOT}/lib/libcryptopp.a")
-    message(STATUS "Building Crypto++ for Windows into ${CRYPTOPP_ROOT}")
-    execute_process(COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/build-cryptopp-mingw.sh" "${CRYPTOPP_ROOT}"
-                    RESULT_VARIABLE _rc)
-    if(NOT _rc EQUAL 0)
-      message(FATAL_ERROR "scripts/build-cryptopp-mingw.sh failed")
-    endif()
+  file(SHA256 "${PROJECT_SOURCE_DIR}/scripts/build-cryptopp-mingw.sh" _script_hash)
+  set(_stamp "${CRYPTOPP_ROOT}/lib/libcryptopp.stamp")
+  if(EXISTS "${_stamp}")
+    file(READ "${_stamp}" _built_with)
+    string(STRIP "${_built_with}" _built_with)
+  endif()
+  if(NOT EXISTS "${CRYPTOPP_ROOT}/lib/libcryptopp.a" OR NOT _built_with STREQUAL _script_hash)
+    message(FATAL_ERROR "Crypto++ for Windows is missing or out of date in ${CRYPTOPP_ROOT}: "
+                        "run scripts/setup.sh --windows")
   endif()
   add_library(sealwort_cryptopp INTERFACE)
   target_include_directories(sealwort_cryptopp SYSTEM INTERFACE "${CRYPTOPP_ROOT}/include")

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Builds Crypto++ as a static library for 32-bit Windows from Debian's own
-# source package, into PREFIX (include/cryptopp, lib/libcryptopp.a).
+# source package, into PREFIX (include/cryptopp, lib/libcryptopp.a), with
+# lib/libcryptopp.stamp holding the hash of this script: the build reads it
+# to tell a library made with other flags.  scripts/setup.sh --windows
+# runs it.
 #   usage: scripts/build-cryptopp-mingw.sh PREFIX
 set -euo pipefail
 prefix=$(realpath -m "$1")
-[ -f "$prefix/lib/libcryptopp.a" ] && exit 0
+stamp=$(sha256sum "$0" | cut -d' ' -f1)
+if [ -f "$prefix/lib/libcryptopp.a" ] && [ "$(cat "$prefix/lib/libcryptopp.stamp" 2> /dev/null)" = "$stamp" ]; then
+  exit 0
+fi
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -29,14 +35,17 @@ trap 'rm -rf "$work"' EXIT
 src=$(find "$work" -maxdepth 1 -type d -name 'libcrypto++-*' | head -n 1)
 [ -n "$src" ] || { echo "apt-get source libcrypto++ gave no source tree" >&2; exit 1; }
 
-# Assembly and CPU-specific code paths stay off: the library must run on
-# any 32-bit x86 Windows machine, and under Wine.
+# With its assembly: Crypto++ picks AES-NI, SSSE3 or its portable code at
+# run time by CPUID (GNUmakefile-cross gives the files that need them
+# their -maes and -msse4.1), so the library runs on any x86 and uses the
+# hardware where there is some.
 make -C "$src" -f GNUmakefile-cross static -j"$(nproc)" \
   CXX=i686-w64-mingw32-g++-posix AR=i686-w64-mingw32-ar RANLIB=i686-w64-mingw32-ranlib \
-  CXXFLAGS="-O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM" > "$work/build.log" 2>&1 ||
+  CXXFLAGS="-O2 -DNDEBUG" > "$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log" >&2; exit 1; }
 
 mkdir -p "$prefix/include/cryptopp" "$prefix/lib"
 cp "$src"/*.h "$prefix/include/cryptopp/"
 cp "$src/libcryptopp.a" "$prefix/lib/"
+echo "$stamp" > "$prefix/lib/libcryptopp.stamp"
 echo "Crypto++ for i686-w64-mingw32 is in $prefix"

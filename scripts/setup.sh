@@ -2,7 +2,8 @@
 # Installs what building and testing need on Debian, where it is missing,
 # and generates the locales the conversion tests run under.
 #   scripts/setup.sh            the Linux build and its tests
-#   scripts/setup.sh --windows  also the 32-bit Windows cross build and Wine
+#   scripts/setup.sh --windows  also the 32-bit Windows cross build: mingw-w64,
+#                               Wine, and Crypto++ built for it into .deps/
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
@@ -58,3 +59,7 @@ ru_RU.KOI8-R ru_RU KOI8-R
 ru_RU.UTF-8 ru_RU UTF-8
 ja_JP.UTF-8 ja_JP UTF-8
 LOCALES
+
+if [ "$windows" -eq 1 ]; then
+  "$(dirname "$0")/build-cryptopp-mingw.sh" "$(dirname "$0")/../.deps/i686-w64-mingw32/cryptopp"
+fi

@@ -1,17 +1,16 @@
 # Cross build of the 32-bit Windows library with Debian's mingw-w64, tests
-# run under Wine.  On a machine without the toolchain or Wine, the project's
-# setup script installs them first.
+# run under Wine.  Configuring installs nothing: scripts/setup.sh --windows
+# does.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(_triplet i686-w64-mingw32)
-get_filename_component(_source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
-if(NOT EXISTS /usr/bin/${_triplet}-g++-posix OR NOT EXISTS /usr/bin/wine)
-  execute_process(COMMAND bash "${_source_dir}/scripts/setup.sh" --windows RESULT_VARIABLE _rc)
-  if(NOT _rc EQUAL 0)
-    message(FATAL_ERROR "scripts/setup.sh --windows failed; it installs mingw-w64 and Wine")
+set(SEALWORT_MINGW_TRIPLET ${_triplet})
+foreach(_tool /usr/bin/${_triplet}-g++-posix /usr/bin/wine)
+  if(NOT EXISTS ${_tool})
+    message(FATAL_ERROR "${_tool} is missing: run scripts/setup.sh --windows")
   endif()
-endif()
+endforeach()
 
 # The posix thread model gives the C++ runtime std::mutex and std::thread.
 set(CMAKE_C_COMPILER /usr/bin/${_triplet}-gcc-posix)

@@ -70,18 +70,28 @@ std::size_t SequenceLength(const unsigned char *s, std::size_t left, std::size_t
   return 0;
 }
 
-// Where the first ill-formed sequence starts, or `count`.
+// Where the first ill-formed sequence starts, or `count`.  Runs at the
+// speed of a copy on text: ASCII eight bytes at a time, two-byte
+// sequences inline, the rest through SequenceLength.
 std::size_t FirstInvalid(const unsigned char *s, std::size_t count) {
   std::size_t subpart = 0;
-  for (std::size_t i = 0; i < count;) {
-    // ASCII runs, eight bytes at a time.
-    while (i + 8 <= count) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, sizeof word);
-      if ((word & 0x8080808080808080u) != 0) break;
-      i += 8;
+  std::size_t i = 0;
+  while (i < count) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      while (i + 8 <= count) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) break;
+        i += 8;
+      }
+      continue;
     }
-    if (i == count) break;
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < count && (s[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
     const std::size_t n = SequenceLength(s + i, count - i, &subpart);
     if (n == 0) return i;
     i += n;
