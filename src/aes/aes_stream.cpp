@@ -60,23 +60,16 @@ std::size_t EncryptStream::Final(unsigned char *out) {
 
 DecryptStream::DecryptStream(const CryptoPP::SecByteBlock &keyBlock,
                              const unsigned char (&iv)[kBlockSize])
-    : cipher_(keyBlock.data(), keyBlock.size()) {
-  std::memcpy(chain_, iv, kBlockSize);
-}
+    : mode_(keyBlock, iv) {}
 
-DecryptStream::~DecryptStream() {
-  CryptoPP::SecureWipeArray(pending_, kBlockSize);
-  CryptoPP::SecureWipeArray(chain_, kBlockSize);
-}
+DecryptStream::~DecryptStream() { CryptoPP::SecureWipeArray(pending_, kBlockSize); }
 
 std::size_t DecryptStream::Update(const unsigned char *in, std::size_t length, unsigned char *out) {
   if (length == 0) return 0;  // keeps an empty stream at no pending bytes
   // 1 to 16 bytes stay pending, so the last block is there for Final.
   const std::size_t release = (pendingLength_ + length - 1) / kBlockSize * kBlockSize;
   const auto process = [this](unsigned char *to, const unsigned char *from, std::size_t n) {
-    // The chaining block is the last ciphertext block of this run; `from`
-    // may be the pending block, which the next run refills.
-    std::memcpy(chain_, DecryptBlocks(cipher_, chain_, from, to, n), kBlockSize);
+    mode_.Process(to, from, n);
   };
   return Run(process, pending_, pendingLength_, in, length, out, release);
 }
@@ -84,7 +77,7 @@ std::size_t DecryptStream::Update(const unsigned char *in, std::size_t length, u
 std::size_t DecryptStream::Final(unsigned char *out) {
   if (pendingLength_ != kBlockSize) Refuse("ciphertext length is not a positive multiple of 16");
   unsigned char last[kBlockSize];
-  cipher_.ProcessAndXorBlock(pending_, chain_, last);
+  mode_.Process(last, pending_, kBlockSize);
   pendingLength_ = 0;
   const std::size_t pad = PaddingLength(last);
   const std::size_t length = kBlockSize - pad;

@@ -40,8 +40,7 @@ class DecryptStream {
   std::size_t Final(unsigned char *out);
 
  private:
-  CryptoPP::Rijndael::Decryption cipher_;
-  unsigned char chain_[kBlockSize];  // the ciphertext block before the pending one
+  CbcDecryptor mode_;
   unsigned char pending_[kBlockSize];
   std::size_t pendingLength_ = 0;
 };

@@ -46,13 +46,13 @@ HostBuffer Decrypt(const unsigned char *data, std::size_t length,
                    const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   if (length == 0 || length % kBlockSize != 0)
     Refuse("ciphertext length is not a positive multiple of 16");
-  const CryptoPP::Rijndael::Decryption cipher(keyBlock.data(), keyBlock.size());
+  CbcDecryptor mode(keyBlock, iv);
   // The plaintext is written to a ciphertext-sized area that is handed out
   // as it is; the padding's place is zeroed, so no byte past the plaintext
   // carries anything.
   HostBuffer out(length);
   unsigned char *plain = out.bytes();
-  DecryptBlocks(cipher, iv, data, plain, length);
+  mode.Process(plain, data, length);
   const std::size_t pad = PaddingLength(plain + length - kBlockSize);
   if (pad == 0) {
     std::memset(plain, 0, length);

@@ -75,11 +75,65 @@ SEALWORT_AESNI_TARGET void EncryptCbcAesNi(const AesNiKey &key, unsigned char *c
   _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), c);
 }
 
+SEALWORT_AESNI_TARGET void InvertAesNiKey(const AesNiKey &encryption, AesNiKey &decryption) {
+  const auto *k = reinterpret_cast<const __m128i *>(encryption.roundKeys);
+  auto *d = reinterpret_cast<__m128i *>(decryption.roundKeys);
+  _mm_store_si128(d, _mm_load_si128(k + 14));
+  for (int r = 1; r < 14; ++r) _mm_store_si128(d + r, _mm_aesimc_si128(_mm_load_si128(k + 14 - r)));
+  _mm_store_si128(d + 14, _mm_load_si128(k));
+}
+
+SEALWORT_AESNI_TARGET void DecryptCbcAesNi(const AesNiKey &key, unsigned char *chain,
+                                           const unsigned char *in, unsigned char *out,
+                                           std::size_t length) {
+  const auto *k = reinterpret_cast<const __m128i *>(key.roundKeys);
+  const auto *c = reinterpret_cast<const __m128i *>(in);
+  auto *p = reinterpret_cast<__m128i *>(out);
+  __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chain));
+  const std::size_t blocks = length / 16;
+  std::size_t i = 0;
+  for (; i + 4 <= blocks; i += 4) {
+    const __m128i first = _mm_load_si128(k);
+    __m128i b0 = _mm_xor_si128(_mm_loadu_si128(c + i), first);
+    __m128i b1 = _mm_xor_si128(_mm_loadu_si128(c + i + 1), first);
+    __m128i b2 = _mm_xor_si128(_mm_loadu_si128(c + i + 2), first);
+    __m128i b3 = _mm_xor_si128(_mm_loadu_si128(c + i + 3), first);
+    for (int r = 1; r < 14; ++r) {
+      const __m128i round = _mm_load_si128(k + r);
+      b0 = _mm_aesdec_si128(b0, round);
+      b1 = _mm_aesdec_si128(b1, round);
+      b2 = _mm_aesdec_si128(b2, round);
+      b3 = _mm_aesdec_si128(b3, round);
+    }
+    const __m128i last = _mm_load_si128(k + 14);
+    _mm_storeu_si128(p + i, _mm_xor_si128(_mm_aesdeclast_si128(b0, last), previous));
+    _mm_storeu_si128(p + i + 1,
+                     _mm_xor_si128(_mm_aesdeclast_si128(b1, last), _mm_loadu_si128(c + i)));
+    _mm_storeu_si128(p + i + 2,
+                     _mm_xor_si128(_mm_aesdeclast_si128(b2, last), _mm_loadu_si128(c + i + 1)));
+    _mm_storeu_si128(p + i + 3,
+                     _mm_xor_si128(_mm_aesdeclast_si128(b3, last), _mm_loadu_si128(c + i + 2)));
+    previous = _mm_loadu_si128(c + i + 3);
+  }
+  for (; i < blocks; ++i) {
+    const __m128i block = _mm_loadu_si128(c + i);
+    __m128i b = _mm_xor_si128(block, _mm_load_si128(k));
+    for (int r = 1; r < 14; ++r) b = _mm_aesdec_si128(b, _mm_load_si128(k + r));
+    _mm_storeu_si128(p + i,
+                     _mm_xor_si128(_mm_aesdeclast_si128(b, _mm_load_si128(k + 14)), previous));
+    previous = block;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), previous);
+}
+
 #else
 
 bool AesNiAvailable() { return false; }
 void ExpandAesNiKey(const unsigned char *, AesNiKey &) {}
+void InvertAesNiKey(const AesNiKey &, AesNiKey &) {}
 void EncryptCbcAesNi(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
+                     std::size_t) {}
+void DecryptCbcAesNi(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
                      std::size_t) {}
 
 #endif

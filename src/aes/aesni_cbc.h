@@ -1,6 +1,8 @@
-// CBC encryption with AES-NI: one block depends on the one before, so its
-// speed is the latency of the rounds.  This loop keeps the chaining value
+// CBC with AES-NI.  Encryption: one block depends on the one before, so its
+// speed is the latency of the rounds; this loop keeps the chaining value
 // in a register, where Crypto++'s reloads it from memory each block.
+// Decryption: blocks are independent, so four go through the rounds
+// together, forwards, with few enough registers for a 32-bit build.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +21,19 @@ struct AesNiKey {
 
 void ExpandAesNiKey(const unsigned char *key, AesNiKey &expanded);
 
+// The decryption round keys of an expanded key (the equivalent inverse
+// cipher's).
+void InvertAesNiKey(const AesNiKey &encryption, AesNiKey &decryption);
+
 // Encrypts `length` bytes of whole blocks after the chaining block `chain`,
 // which it leaves at the last ciphertext block.
 void EncryptCbcAesNi(const AesNiKey &key, unsigned char *chain, const unsigned char *in,
+                     unsigned char *out, std::size_t length);
+
+// Decrypts `length` bytes of whole blocks after the chaining block `chain`,
+// four blocks at a time (they do not depend on each other), and leaves
+// `chain` at the last ciphertext block.  `out` may not overlap `in`.
+void DecryptCbcAesNi(const AesNiKey &key, unsigned char *chain, const unsigned char *in,
                      unsigned char *out, std::size_t length);
 
 }  // namespace sealwort::aes

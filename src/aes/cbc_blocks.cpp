@@ -1,7 +1,7 @@
 #include "aes/cbc_blocks.h"
 
-#include <algorithm>
 #include <cryptopp/misc.h>
+#include <algorithm>
 
 #include <cstring>
 
@@ -37,15 +37,35 @@ void CbcEncryptor::Process(unsigned char *out, const unsigned char *in, std::siz
     portable_->ProcessData(out + done, in + done, std::min(kSlice, length - done));
 }
 
-const unsigned char *DecryptBlocks(const CryptoPP::Rijndael::Decryption &cipher,
-                                   const unsigned char *previous, const unsigned char *in,
-                                   unsigned char *out, std::size_t length) {
-  if (length == 0) return previous;
-  cipher.ProcessAndXorBlock(in, previous, out);
+CbcDecryptor::CbcDecryptor(const CryptoPP::SecByteBlock &keyBlock,
+                           const unsigned char (&iv)[kBlockSize]) {
+  std::memcpy(chain_, iv, kBlockSize);
+  if (!AesNiAvailable()) {
+    portable_.emplace(keyBlock.data(), keyBlock.size());
+    return;
+  }
+  AesNiKey encryption;
+  ExpandAesNiKey(keyBlock.data(), encryption);
+  InvertAesNiKey(encryption, key_);
+  CryptoPP::SecureWipeArray(encryption.roundKeys, sizeof encryption.roundKeys);
+}
+
+CbcDecryptor::~CbcDecryptor() {
+  CryptoPP::SecureWipeArray(key_.roundKeys, sizeof key_.roundKeys);
+  CryptoPP::SecureWipeArray(chain_, kBlockSize);
+}
+
+void CbcDecryptor::Process(unsigned char *out, const unsigned char *in, std::size_t length) {
+  if (length == 0) return;
+  if (!portable_) {
+    DecryptCbcAesNi(key_, chain_, in, out, length);
+    return;
+  }
+  portable_->ProcessAndXorBlock(in, chain_, out);
   if (length > kBlockSize)
-    cipher.AdvancedProcessBlocks(in + kBlockSize, in, out + kBlockSize, length - kBlockSize,
-                                 CryptoPP::BlockTransformation::BT_AllowParallel);
-  return in + length - kBlockSize;
+    portable_->AdvancedProcessBlocks(in + kBlockSize, in, out + kBlockSize, length - kBlockSize,
+                                     CryptoPP::BlockTransformation::BT_AllowParallel);
+  std::memcpy(chain_, in + length - kBlockSize, kBlockSize);
 }
 
 void FillPadding(unsigned char *block, std::size_t rest) {

@@ -34,15 +34,27 @@ class CbcEncryptor {
   unsigned char chain_[16];
 };
 
-// CBC decryption of `length` bytes of whole blocks from `in` to `out` (which
-// do not overlap) after the chaining block `previous`, in one forward pass:
-// each plaintext block is D(C[i]) ^ C[i-1], so all blocks can go through the
-// cipher's parallel path at once (Crypto++'s CBC mode walks backwards, to
-// allow decrypting in place).  Returns the new chaining block's address
-// (the last ciphertext block, in `in`).
-const unsigned char *DecryptBlocks(const CryptoPP::Rijndael::Decryption &cipher,
-                                   const unsigned char *previous, const unsigned char *in,
-                                   unsigned char *out, std::size_t length);
+// CBC decryption over whole blocks, carrying the chaining block from one
+// call to the next, in one forward pass: each plaintext block is
+// D(C[i]) ^ C[i-1], so all blocks go through the cipher's parallel path
+// (Crypto++'s CBC mode walks backwards instead, to allow decrypting in
+// place): the library's AES-NI loop where the CPU has AES-NI, else
+// Crypto++'s block cipher.
+class CbcDecryptor {
+ public:
+  CbcDecryptor(const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[16]);
+  ~CbcDecryptor();
+  CbcDecryptor(const CbcDecryptor &) = delete;
+  CbcDecryptor &operator=(const CbcDecryptor &) = delete;
+
+  // `length` is a multiple of 16; `out` may not overlap `in`.
+  void Process(unsigned char *out, const unsigned char *in, std::size_t length);
+
+ private:
+  std::optional<CryptoPP::Rijndael::Decryption> portable_;
+  AesNiKey key_;
+  unsigned char chain_[16];
+};
 
 // Completes a last block holding `rest` (0 to 15) plaintext bytes with
 // 16 - rest bytes of that value.
