@@ -1,27 +1,48 @@
-# cmake --install: the header, the shared library with its SONAME links, the
-# command, a CMake package (find_package(Sealwort) -> Sealwort::sealwort)
-# with a version file, and a pkg-config file.
+# cmake --install, in the components Debian splits a library into:
+#   Runtime      the shared library with its SONAME link
+#   Development  the header, the unversioned link, a CMake package
+#                (find_package(Sealwort) -> Sealwort::sealwort) with a
+#                version file, and a pkg-config file
+#   Tools        the command, its man page and bash completion
+# and the licence files, with every component.
 include(CMakePackageConfigHelpers)
 
 set(SEALWORT_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Sealwort")
 
 install(TARGETS sealwort EXPORT SealwortTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES "${PROJECT_SOURCE_DIR}/include/sealwort.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-if(TARGET sealwort_cli)
-  install(TARGETS sealwort_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+install(FILES "${PROJECT_SOURCE_DIR}/include/sealwort.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT Development)
+foreach(_component Runtime Development Tools)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
+                "${PROJECT_SOURCE_DIR}/README.md"
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${_component})
+endforeach()
 
-install(EXPORT SealwortTargets NAMESPACE Sealwort:: DESTINATION "${SEALWORT_CMAKE_DIR}")
+install(EXPORT SealwortTargets NAMESPACE Sealwort:: DESTINATION "${SEALWORT_CMAKE_DIR}"
+        COMPONENT Development)
 configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/SealwortConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/SealwortConfig.cmake" INSTALL_DESTINATION "${SEALWORT_CMAKE_DIR}")
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/SealwortConfigVersion.cmake"
   COMPATIBILITY SameMajorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/SealwortConfig.cmake"
               "${PROJECT_BINARY_DIR}/SealwortConfigVersion.cmake"
-        DESTINATION "${SEALWORT_CMAKE_DIR}")
+        DESTINATION "${SEALWORT_CMAKE_DIR}" COMPONENT Development)
 
-configure_file("${CMAKE_CURRENT_LIST_DIR}/sealwort.pc.in" "${PROJECT_BINARY_DIR}/sealwort.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/sealwort.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(NOT WIN32)
+  # Written at install time, for the prefix the install goes to.
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
+      -DIN=${CMAKE_CURRENT_LIST_DIR}/sealwort.pc.in -DOUT=${PROJECT_BINARY_DIR}/install/sealwort.pc
+      -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
+      \"-DPROJECT_DESCRIPTION=${PROJECT_DESCRIPTION}\" -DPROJECT_VERSION=${PROJECT_VERSION}
+      \"-DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX}\"
+      -P ${CMAKE_CURRENT_LIST_DIR}/WritePkgConfig.cmake)" COMPONENT Development)
+  install(FILES "${PROJECT_BINARY_DIR}/install/sealwort.pc"
+          DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT Development)
+endif()
+
+if(TARGET sealwort_cli)
+  install(TARGETS sealwort_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
+endif()

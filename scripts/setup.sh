@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
           libssl-dev libcli11-dev libbenchmark-dev locales clang libclang-rt-14-dev
-          python3 python3-cryptography-vectors openssl time bsdutils)
+          python3 python3-cryptography-vectors openssl time bsdutils help2man)
 windows=0
 for arg in "$@"; do
   case "$arg" in

@@ -1,8 +1,14 @@
-# Installs the build into a fresh prefix, then builds and runs a C host
-# against it twice: with find_package(Sealwort) and with pkg-config.
-# -DBUILD_DIR= -DWORK_DIR= -DSOURCE_DIR= -DC_COMPILER=
+# The library as distributors and host projects take it:
+#  1. installed into a private prefix: a C host built with find_package and
+#     with pkg-config, the command finding the library through
+#     $ORIGIN/../lib...;
+#  2. installed with the prefix /usr into a staging root (DESTDIR): the same
+#     through PKG_CONFIG_SYSROOT_DIR, pkg-config pointing into the staged
+#     usr/include, no RUNPATH into the system library folder;
+#  3. added with add_subdirectory: the library alone.
+# -DBUILD_DIR= -DWORK_DIR= -DSOURCE_DIR= -DPROJECT_SOURCE_DIR= -DC_COMPILER=
+#  -DCXX_COMPILER= -DLIBDIR= (the install's library folder, relative)
 file(REMOVE_RECURSE "${WORK_DIR}")
-set(prefix "${WORK_DIR}/prefix")
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -13,28 +19,82 @@ function(run)
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
-run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
-foreach(item include/sealwort.h bin/sealwort lib/pkgconfig/sealwort.pc lib/cmake/Sealwort/SealwortConfigVersion.cmake)
-  if(NOT EXISTS "${prefix}/${item}")
-    message(FATAL_ERROR "not installed: ${item}")
+function(require_installed root)
+  foreach(item include/sealwort.h bin/sealwort ${LIBDIR}/pkgconfig/sealwort.pc
+               ${LIBDIR}/cmake/Sealwort/SealwortConfigVersion.cmake share/man/man1/sealwort.1
+               share/bash-completion/completions/sealwort share/doc/Sealwort/LICENSE
+               share/doc/Sealwort/THIRD-PARTY-NOTICES)
+    if(NOT EXISTS "${root}/${item}")
+      message(FATAL_ERROR "not installed: ${item} (under ${root})")
+    endif()
+  endforeach()
+  file(GLOB sonames "${root}/${LIBDIR}/libsealwort.so.*")
+  if(NOT sonames)
+    message(FATAL_ERROR "no versioned libsealwort.so.N installed under ${root}")
   endif()
-endforeach()
-file(GLOB sonames "${prefix}/lib/libsealwort.so.*")
-if(NOT sonames)
-  message(FATAL_ERROR "no versioned libsealwort.so.N installed")
-endif()
+endfunction()
 
+# pkg-config's flags for the consumer, built and run against `libdir`.
+function(build_with_pkg_config name libdir)
+  run(pkg-config --cflags --libs sealwort)
+  string(STRIP "${last_output}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(${C_COMPILER} -std=c99 -Wall -Werror "${SOURCE_DIR}/consumer.c" ${flags}
+      "-Wl,-rpath,${libdir}" -o "${WORK_DIR}/${name}")
+  run("${WORK_DIR}/${name}")
+  message(STATUS "pkg-config (${name}): ${last_output}")
+endfunction()
+
+# 1. A private prefix.
+set(prefix "${WORK_DIR}/prefix")
+run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+require_installed("${prefix}")
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/find_package" -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_BUILD_RPATH=${prefix}/lib)
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_BUILD_RPATH=${prefix}/${LIBDIR})
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/find_package")
 run("${WORK_DIR}/find_package/consumer")
 message(STATUS "find_package: ${last_output}")
+set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
+build_with_pkg_config(consumer_pkgconfig "${prefix}/${LIBDIR}")
+run("${prefix}/bin/sealwort" encrypt "Hello, world")
+if(NOT last_output STREQUAL "x4io/L4WM+XW4yJMnw==\n")
+  message(FATAL_ERROR "the installed command printed: ${last_output}")
+endif()
 
-set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
-run(pkg-config --cflags --libs sealwort)
-string(STRIP "${last_output}" flags)
-separate_arguments(flags UNIX_COMMAND "${flags}")
-run(${C_COMPILER} -std=c99 -Wall -Werror "${SOURCE_DIR}/consumer.c" ${flags}
-    "-Wl,-rpath,${prefix}/lib" -o "${WORK_DIR}/consumer_pkgconfig")
-run("${WORK_DIR}/consumer_pkgconfig")
-message(STATUS "pkg-config: ${last_output}")
+# 2. /usr, staged.
+set(stage "${WORK_DIR}/stage")
+run(${CMAKE_COMMAND} -S "${PROJECT_SOURCE_DIR}" -B "${WORK_DIR}/usr-build" -DCMAKE_INSTALL_PREFIX=/usr
+    -DCMAKE_BUILD_TYPE=Release -DSEALWORT_BUILD_TESTS=OFF -DSEALWORT_BUILD_BENCH=OFF
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/usr-build" --parallel 4)
+set(ENV{DESTDIR} "${stage}")
+run(${CMAKE_COMMAND} --install "${WORK_DIR}/usr-build")
+unset(ENV{DESTDIR})
+file(GLOB staged_pc "${stage}/usr/lib*/pkgconfig/sealwort.pc" "${stage}/usr/lib/*/pkgconfig/sealwort.pc")
+list(GET staged_pc 0 staged_pc)
+get_filename_component(staged_pc_dir "${staged_pc}" DIRECTORY)
+get_filename_component(staged_libdir "${staged_pc_dir}" DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} "")
+set(ENV{PKG_CONFIG_LIBDIR} "${staged_pc_dir}")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "${stage}")
+run(pkg-config --cflags sealwort)
+string(STRIP "${last_output}" cflags)
+if(NOT cflags STREQUAL "-I${stage}/usr/include")
+  message(FATAL_ERROR "pkg-config --cflags under /usr gave '${cflags}', not -I${stage}/usr/include")
+endif()
+build_with_pkg_config(consumer_usr "${staged_libdir}")
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+unset(ENV{PKG_CONFIG_LIBDIR})
+execute_process(COMMAND readelf -d "${stage}/usr/bin/sealwort" OUTPUT_VARIABLE dynamic)
+if(dynamic MATCHES "RUNPATH|RPATH")
+  message(FATAL_ERROR "the command installed under /usr has a RUNPATH:\n${dynamic}")
+endif()
+
+# 3. add_subdirectory, with the test frameworks out of reach.
+run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/subproject" -B "${WORK_DIR}/subproject"
+    -DSEALWORT_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/subproject" --parallel 4)
+run("${WORK_DIR}/subproject/consumer")
+message(STATUS "add_subdirectory: ${last_output}")
