@@ -15,11 +15,31 @@ install(TARGETS sealwort EXPORT SealwortTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 install(FILES "${PROJECT_SOURCE_DIR}/include/sealwort.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT Development)
+# Each component's documentation folder is named for its Debian package, as
+# Debian wants one per package, with the licence as `copyright`.
+set(SEALWORT_PACKAGES_Runtime libsealwort${PROJECT_VERSION_MAJOR})
+set(SEALWORT_PACKAGES_Development libsealwort-dev)
+set(SEALWORT_PACKAGES_Tools sealwort)
 foreach(_component Runtime Development Tools)
-  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
-                "${PROJECT_SOURCE_DIR}/README.md"
-          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${_component})
+  set(_docdir "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_${_component}}")
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" RENAME copyright DESTINATION "${_docdir}"
+          COMPONENT ${_component})
+  install(FILES "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES" DESTINATION "${_docdir}"
+          COMPONENT ${_component})
 endforeach()
+# The changelog, compressed as Debian keeps it.
+set(_changelog "${PROJECT_BINARY_DIR}/changelog.gz")
+add_custom_command(OUTPUT "${_changelog}"
+  COMMAND gzip -9n -c "${PROJECT_SOURCE_DIR}/CHANGELOG" > "${_changelog}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG" VERBATIM)
+add_custom_target(sealwort_changelog ALL DEPENDS "${_changelog}")
+foreach(_component Runtime Development Tools)
+  install(FILES "${_changelog}" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_${_component}}"
+          COMPONENT ${_component})
+endforeach()
+install(FILES "${PROJECT_SOURCE_DIR}/README.md"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_Development}"
+        COMPONENT Development)
 
 install(EXPORT SealwortTargets NAMESPACE Sealwort:: DESTINATION "${SEALWORT_CMAKE_DIR}"
         COMPONENT Development)

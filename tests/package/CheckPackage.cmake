@@ -5,6 +5,7 @@
 #  2. installed with the prefix /usr into a staging root (DESTDIR): the same
 #     through PKG_CONFIG_SYSROOT_DIR, pkg-config pointing into the staged
 #     usr/include, no RUNPATH into the system library folder;
+#     its three Debian packages, unpacked and checked with lintian;
 #  3. added with add_subdirectory: the library alone.
 # -DBUILD_DIR= -DWORK_DIR= -DSOURCE_DIR= -DPROJECT_SOURCE_DIR= -DC_COMPILER=
 #  -DCXX_COMPILER= -DLIBDIR= (the install's library folder, relative)
@@ -21,9 +22,9 @@ endfunction()
 
 function(require_installed root)
   foreach(item include/sealwort.h bin/sealwort ${LIBDIR}/pkgconfig/sealwort.pc
-               ${LIBDIR}/cmake/Sealwort/SealwortConfigVersion.cmake share/man/man1/sealwort.1
-               share/bash-completion/completions/sealwort share/doc/Sealwort/LICENSE
-               share/doc/Sealwort/THIRD-PARTY-NOTICES)
+               ${LIBDIR}/cmake/Sealwort/SealwortConfigVersion.cmake share/man/man1/sealwort.1.gz
+               share/bash-completion/completions/sealwort share/doc/libsealwort1/copyright
+               share/doc/libsealwort-dev/THIRD-PARTY-NOTICES share/doc/sealwort/copyright)
     if(NOT EXISTS "${root}/${item}")
       message(FATAL_ERROR "not installed: ${item} (under ${root})")
     endif()
@@ -89,6 +90,36 @@ execute_process(COMMAND readelf -d "${stage}/usr/bin/sealwort" OUTPUT_VARIABLE d
 if(dynamic MATCHES "RUNPATH|RPATH")
   message(FATAL_ERROR "the command installed under /usr has a RUNPATH:\n${dynamic}")
 endif()
+
+# 2b. The Debian packages of that build, unpacked into a scratch root: the
+#     consumer and the command from there, and lintian without an error.
+run(${CMAKE_COMMAND} -E chdir "${WORK_DIR}/usr-build" cpack -G DEB)
+file(GLOB debs "${WORK_DIR}/usr-build/*.deb")
+list(LENGTH debs deb_count)
+if(NOT deb_count EQUAL 3)
+  message(FATAL_ERROR "cpack made ${deb_count} Debian packages, not 3: ${debs}")
+endif()
+set(root "${WORK_DIR}/root")
+foreach(deb IN LISTS debs)
+  run(dpkg-deb -x "${deb}" "${root}")
+endforeach()
+run(lintian --fail-on error --suppress-tags maintscript-calls-ldconfig ${debs})
+file(GLOB root_pc "${root}/usr/lib*/pkgconfig/sealwort.pc" "${root}/usr/lib/*/pkgconfig/sealwort.pc")
+list(GET root_pc 0 root_pc)
+get_filename_component(root_pc_dir "${root_pc}" DIRECTORY)
+get_filename_component(root_libdir "${root_pc_dir}" DIRECTORY)
+set(ENV{PKG_CONFIG_LIBDIR} "${root_pc_dir}")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "${root}")
+build_with_pkg_config(consumer_deb "${root_libdir}")
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+unset(ENV{PKG_CONFIG_LIBDIR})
+set(ENV{LD_LIBRARY_PATH} "${root_libdir}")
+run("${root}/usr/bin/sealwort" encrypt "Hello, world")
+unset(ENV{LD_LIBRARY_PATH})
+if(NOT last_output STREQUAL "x4io/L4WM+XW4yJMnw==\n")
+  message(FATAL_ERROR "the packaged command printed: ${last_output}")
+endif()
+message(STATUS "Debian packages: ${debs}")
 
 # 3. add_subdirectory, with the test frameworks out of reach.
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/subproject" -B "${WORK_DIR}/subproject"
