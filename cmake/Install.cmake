@@ -15,12 +15,26 @@ install(TARGETS sealwort EXPORT SealwortTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 install(FILES "${PROJECT_SOURCE_DIR}/include/sealwort.h" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT Development)
+if(WIN32)
+  # For MSVC hosts: lib /def:sealwort.def /machine:x86 (or x64) makes the
+  # import library.
+  install(FILES "${PROJECT_SOURCE_DIR}/src/api/sealwort.def" DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          COMPONENT Development)
+endif()
 # Each component's documentation folder is named for its Debian package, as
 # Debian wants one per package, with the licence as `copyright`.
 set(SEALWORT_PACKAGES_Runtime libsealwort${PROJECT_VERSION_MAJOR})
 set(SEALWORT_PACKAGES_Development libsealwort-dev)
 set(SEALWORT_PACKAGES_Tools sealwort)
+if(WIN32)
+  # The Windows package: the licence files beside the DLL's folder.
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
+                "${PROJECT_SOURCE_DIR}/README.md" DESTINATION . COMPONENT Runtime)
+endif()
 foreach(_component Runtime Development Tools)
+  if(WIN32)
+    break()
+  endif()
   set(_docdir "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_${_component}}")
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" RENAME copyright DESTINATION "${_docdir}"
           COMPONENT ${_component})
@@ -34,12 +48,17 @@ add_custom_command(OUTPUT "${_changelog}"
   DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG" VERBATIM)
 add_custom_target(sealwort_changelog ALL DEPENDS "${_changelog}")
 foreach(_component Runtime Development Tools)
+  if(WIN32)
+    break()
+  endif()
   install(FILES "${_changelog}" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_${_component}}"
           COMPONENT ${_component})
 endforeach()
-install(FILES "${PROJECT_SOURCE_DIR}/README.md"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_Development}"
-        COMPONENT Development)
+if(NOT WIN32)
+  install(FILES "${PROJECT_SOURCE_DIR}/README.md"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_Development}"
+          COMPONENT Development)
+endif()
 
 install(EXPORT SealwortTargets NAMESPACE Sealwort:: DESTINATION "${SEALWORT_CMAKE_DIR}"
         COMPONENT Development)
