@@ -4,6 +4,7 @@
 #                (find_package(Sealwort) -> Sealwort::sealwort) with a
 #                version file, and a pkg-config file
 #   Tools        the command, its man page and bash completion
+#   Python       the Python module
 # and the licence files, with every component.
 include(CMakePackageConfigHelpers)
 
@@ -84,4 +85,29 @@ endif()
 
 if(TARGET sealwort_cli)
   install(TARGETS sealwort_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
+endif()
+
+# The Python module (component Python), into the interpreter's packages
+# folder under the prefix: Debian's /usr/lib/python3/dist-packages for /usr.
+if(NOT WIN32)
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(_python_dir lib/python3/dist-packages)
+  else()
+    set(_python_dir lib/python3/site-packages)
+  endif()
+  set(SEALWORT_PYTHON_DIR "${_python_dir}" CACHE STRING
+      "Where the Python module goes, under the prefix")
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/python/sealwort" DESTINATION "${SEALWORT_PYTHON_DIR}"
+          COMPONENT Python PATTERN __pycache__ EXCLUDE)
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
+      -DOUT=${PROJECT_BINARY_DIR}/install/_location.py -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+      -DSONAME=libsealwort.so.${PROJECT_VERSION_MAJOR}
+      \"-DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX}\"
+      -P ${CMAKE_CURRENT_LIST_DIR}/WritePythonLocation.cmake)" COMPONENT Python)
+  install(FILES "${PROJECT_BINARY_DIR}/install/_location.py"
+          DESTINATION "${SEALWORT_PYTHON_DIR}/sealwort" COMPONENT Python)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" RENAME copyright
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/python3-sealwort" COMPONENT Python)
+  install(FILES "${PROJECT_BINARY_DIR}/changelog.gz"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/python3-sealwort" COMPONENT Python)
 endif()

@@ -3,6 +3,7 @@
 #                    shlibs file
 #   libsealwort-dev  header, unversioned link, CMake package, pkg-config file
 #   sealwort         the command, its man page and completion
+#   python3-sealwort the Python module
 # -- each with the licence as its copyright file; on Windows a ZIP of the
 # DLL, its import library, sealwort.def, the header and the licences.
 set(CPACK_PACKAGE_NAME sealwort)
@@ -24,7 +25,7 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL Runtime Development Tools)
+  set(CPACK_COMPONENTS_ALL Runtime Development Tools Python)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -47,12 +48,18 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
       "${PROJECT_BINARY_DIR}/_CPack_Packages/Linux/DEB/sealwort-${PROJECT_VERSION}-Linux/Runtime/usr/${CMAKE_INSTALL_LIBDIR}")
   set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${_so} (>= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-sealwort)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, ${_so} (>= ${PROJECT_VERSION})")
   # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; these are the rest.
   set(_about "Thirteen plain C functions: password messages (RC4 under an MD5-derived\n40-bit key, in Base64) and AES-256-CBC over byte buffers, in the formats\nof the Windows Sealwort.dll.")
   set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${_about}\n\nThis package holds the shared library.")
   set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
       "${_about}\n\nThis package holds the header, the CMake package and the pkg-config file.")
   set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${_about}\n\nThis package holds the sealwort command.")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "${_about}\n\nThis package holds the Python module (ctypes).")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 include(CPack)

@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
           libssl-dev libcli11-dev libbenchmark-dev locales clang libclang-rt-14-dev
           python3 python3-cryptography-vectors openssl time bsdutils help2man
-          dpkg-dev lintian abigail-tools python3-pytest)
+          dpkg-dev lintian abigail-tools python3-pytest python3-cryptography)
 windows=0
 for arg in "$@"; do
   case "$arg" in
