@@ -52,29 +52,49 @@ struct Key : Object {
 };
 
 // RC4 (the ARCFOUR keystream) from its start over one buffer.  The
-// permutation is held in words: byte stores into it measured a fifth slower
-// per message call.
+// permutation is held in words: byte stores into it measured slower on long
+// messages.  It starts as a copy of the identity, and the key schedule runs
+// sixteen steps at a time, one per key byte.
 void Rc4(const BYTE (&key)[kSaltedKeyBytes], BYTE *data, std::size_t length) {
+  static const struct Identity {
+    std::uint32_t values[256];
+    constexpr Identity() : values() {
+      for (std::uint32_t n = 0; n < 256; ++n) values[n] = n;
+    }
+  } kIdentity;
   std::uint32_t state[256];
-  for (std::uint32_t n = 0; n < 256; ++n) state[n] = n;
+  std::memcpy(state, kIdentity.values, sizeof state);
   std::uint32_t j = 0;
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    const std::uint32_t t = state[n];
-    j = (j + t + key[n % kSaltedKeyBytes]) & 0xFF;
-    state[n] = state[j];
-    state[j] = t;
-  }
+  for (std::uint32_t n = 0; n < 256; n += kSaltedKeyBytes)
+    for (std::uint32_t k = 0; k < kSaltedKeyBytes; ++k) {
+      const std::uint32_t t = state[n + k];
+      j = (j + t + key[k]) & 0xFF;
+      state[n + k] = state[j];
+      state[j] = t;
+    }
   std::uint32_t i = 0;
   j = 0;
-  for (std::size_t n = 0; n < length; ++n) {
+  const auto next = [&state, &i, &j]() -> BYTE {
     i = (i + 1) & 0xFF;
     const std::uint32_t t = state[i];
     j = (j + t) & 0xFF;
     const std::uint32_t u = state[j];
     state[i] = u;
     state[j] = t;
-    data[n] ^= static_cast<BYTE>(state[(t + u) & 0xFF]);
+    return static_cast<BYTE>(state[(t + u) & 0xFF]);
+  };
+  // Eight keystream bytes make one word to combine with the data.
+  std::size_t n = 0;
+  for (; n + 8 <= length; n += 8) {
+    BYTE bytes[8];
+    for (BYTE &b : bytes) b = next();
+    std::uint64_t stream, word;
+    std::memcpy(&stream, bytes, sizeof stream);
+    std::memcpy(&word, data + n, sizeof word);
+    word ^= stream;
+    std::memcpy(data + n, &word, sizeof word);
   }
+  for (; n < length; ++n) data[n] ^= next();
   CryptoPP::SecureWipeArray(state, 256);
 }
 
