@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds Crypto++ as a static library for 32-bit Windows from Debian's own
-# source package, into PREFIX (include/cryptopp, lib/libcryptopp.a), with
+# Builds Crypto++ as a static library for Windows (the mingw-w64 TRIPLET,
+# i686-w64-mingw32 or x86_64-w64-mingw32) from Debian's own source
+# package, into PREFIX (include/cryptopp, lib/libcryptopp.a), with
 # lib/libcryptopp.stamp holding the hash of this script: the build reads it
 # to tell a library made with other flags.  scripts/setup.sh --windows
 # runs it.
-#   usage: scripts/build-cryptopp-mingw.sh PREFIX
+#   usage: scripts/build-cryptopp-mingw.sh TRIPLET PREFIX
 set -euo pipefail
-prefix=$(realpath -m "$1")
+triplet=$1
+prefix=$(realpath -m "$2")
 stamp=$(sha256sum "$0" | cut -d' ' -f1)
 if [ -f "$prefix/lib/libcryptopp.a" ] && [ "$(cat "$prefix/lib/libcryptopp.stamp" 2> /dev/null)" = "$stamp" ]; then
   exit 0
@@ -40,7 +42,7 @@ src=$(find "$work" -maxdepth 1 -type d -name 'libcrypto++-*' | head -n 1)
 # their -maes and -msse4.1), so the library runs on any x86 and uses the
 # hardware where there is some.
 make -C "$src" -f GNUmakefile-cross static -j"$(nproc)" \
-  CXX=i686-w64-mingw32-g++-posix AR=i686-w64-mingw32-ar RANLIB=i686-w64-mingw32-ranlib \
+  CXX="$triplet-g++-posix" AR="$triplet-ar" RANLIB="$triplet-ranlib" \
   CXXFLAGS="-O2 -DNDEBUG" > "$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log" >&2; exit 1; }
 
@@ -48,4 +50,4 @@ mkdir -p "$prefix/include/cryptopp" "$prefix/lib"
 cp "$src"/*.h "$prefix/include/cryptopp/"
 cp "$src/libcryptopp.a" "$prefix/lib/"
 echo "$stamp" > "$prefix/lib/libcryptopp.stamp"
-echo "Crypto++ for i686-w64-mingw32 is in $prefix"
+echo "Crypto++ for $triplet is in $prefix"

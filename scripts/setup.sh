@@ -2,8 +2,9 @@
 # Installs what building and testing need on Debian, where it is missing,
 # and generates the locales the conversion tests run under.
 #   scripts/setup.sh            the Linux build and its tests
-#   scripts/setup.sh --windows  also the 32-bit Windows cross build: mingw-w64,
-#                               Wine, and Crypto++ built for it into .deps/
+#   scripts/setup.sh --windows  also the Windows cross builds, 32- and 64-bit:
+#                               mingw-w64, Wine, and Crypto++ built for each
+#                               into .deps/
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
@@ -44,7 +45,7 @@ if [ "$windows" -eq 1 ]; then
     as_root dpkg --add-architecture i386
     updated=0
   fi
-  install g++-mingw-w64-i686 googletest wine wine32:i386 dpkg-dev xz-utils
+  install g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine32:i386 wine64 dpkg-dev xz-utils
 fi
 
 # name input charmap, for each locale the tests switch between (the UTF-8
@@ -62,5 +63,7 @@ ja_JP.UTF-8 ja_JP UTF-8
 LOCALES
 
 if [ "$windows" -eq 1 ]; then
-  "$(dirname "$0")/build-cryptopp-mingw.sh" "$(dirname "$0")/../.deps/i686-w64-mingw32/cryptopp"
+  for triplet in i686-w64-mingw32 x86_64-w64-mingw32; do
+    "$(dirname "$0")/build-cryptopp-mingw.sh" "$triplet" "$(dirname "$0")/../.deps/$triplet/cryptopp"
+  done
 fi

@@ -1,8 +1,9 @@
 # Wine's own trace of advapi32 shows every provider context the DLL
 # acquires and releases: none for a load and unload alone, one of each once
 # a message call has initialized the library.  -DPROGRAM= -DLIBRARY= -DWINE=
+# -DWINEPREFIX=
 function(count_contexts mode acquired released)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=trace+crypt WINEDLLOVERRIDES=mscoree,mshtml= "${WINE}" "${PROGRAM}" "${LIBRARY}" ${mode}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${WINEPREFIX} WINEDEBUG=trace+crypt WINEDLLOVERRIDES=mscoree,mshtml= "${WINE}" "${PROGRAM}" "${LIBRARY}" ${mode}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE trace)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "load_unload ${mode} failed (${rc})")
