@@ -59,9 +59,7 @@ inline constexpr ALG_ID CALG_MD5 = 0x8003;
 inline constexpr ALG_ID CALG_RC4 = 0x6801;
 
 // Last-error values this layer reports, as the Windows ones.
-inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_MORE_DATA = 234;
 inline constexpr DWORD NTE_BAD_UID = 0x80090001u;
 inline constexpr DWORD NTE_BAD_HASH = 0x80090002u;
