@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -305,15 +307,19 @@ std::vector<unsigned char> PeakInput(bool decrypt, std::size_t size) {
   return data;
 }
 
-// How far one call raises the process's peak memory, in KiB, measured in a
-// child process of its own so that nothing else has raised it before.
-long PeakGrowthKiB(bool decrypt, std::size_t size) {
+// How far one call of `function` on `input` raises the process's peak
+// memory, in KiB, measured in a child process of its own (under `locale`)
+// so that nothing else has raised it before.
+using AesCall = int (*)(const unsigned char *, int32_t, const unsigned char *, int32_t,
+                        unsigned char **, int32_t *);
+template <typename MakeInput>
+long PeakGrowthKiB(AesCall function, MakeInput makeInput, const char *locale) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
-    const std::vector<unsigned char> input = PeakInput(decrypt, size);
-    const auto function = decrypt ? Sealwort_AES_Decrypt : Sealwort_AES_Encrypt;
+    if (std::setlocale(LC_ALL, locale) == nullptr) _exit(1);
+    const std::vector<unsigned char> input = makeInput();
     unsigned char *out = nullptr;
     int32_t length = 0;
     // A small call first, so that paging in the libraries' code is not
@@ -337,20 +343,63 @@ long PeakGrowthKiB(bool decrypt, std::size_t size) {
   return growth;
 }
 
+// `size` bytes of text in the locale's charset: Latin-1 or UTF-8.
+std::vector<unsigned char> TextInput(bool utf8, std::size_t size) {
+  const std::string word = utf8 ? "Gr\xC3\xBC\xC3\x9F"
+                                  "e, caf\xC3\xA9 "
+                                : "Gr\xFC\xDF"
+                                  "e, caf\xE9 ";
+  std::vector<unsigned char> text;
+  text.reserve(size + 16);  // room for a padding block, without a second area
+  while (text.size() + word.size() <= size) text.insert(text.end(), word.begin(), word.end());
+  return text;
+}
+
+// The ciphertext of such a text's UTF-8 form, made without a larger
+// transient peak.
+std::vector<unsigned char> TextCiphertext(std::size_t size) {
+  std::vector<unsigned char> data = TextInput(true, size);
+  const std::size_t length = data.size();
+  data.resize(length + 16);
+  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  int n = 0, tail = 0;
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv);
+  EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(length));
+  EVP_EncryptFinal_ex(ctx, data.data() + n, &tail);
+  EVP_CIPHER_CTX_free(ctx);
+  data.resize(static_cast<std::size_t>(n + tail));
+  return data;
+}
+
 int ReportPeakMemory() {
   constexpr std::size_t kSize = 256u << 20;
+  const struct {
+    const char *name, *budget, *locale;
+    AesCall function;
+    std::function<std::vector<unsigned char>()> input;
+  } cases[] = {
+      {"encrypt", "the output", "C", Sealwort_AES_Encrypt, [] { return PeakInput(false, kSize); }},
+      {"decrypt", "one ciphertext-sized buffer", "C", Sealwort_AES_Decrypt,
+       [] { return PeakInput(true, kSize); }},
+      {"encrypt, UTF-8 form, Latin-1", "2 x the input", "en_US.ISO-8859-1",
+       Sealwort_AES_EncryptWithUTF8, [] { return TextInput(false, kSize); }},
+      {"encrypt, UTF-8 form, UTF-8", "2 x the input", "en_US.UTF-8", Sealwort_AES_EncryptWithUTF8,
+       [] { return TextInput(true, kSize); }},
+      {"decrypt, UTF-8 form, Latin-1", "2 x the input", "en_US.ISO-8859-1",
+       Sealwort_AES_DecryptWithUTF8, [] { return TextCiphertext(kSize); }},
+      {"decrypt, UTF-8 form, UTF-8", "2 x the input", "en_US.UTF-8", Sealwort_AES_DecryptWithUTF8,
+       [] { return TextCiphertext(kSize); }},
+  };
   const double inputKiB = static_cast<double>(kSize >> 10);
   std::printf("Peak memory of one call on 256 MiB, beyond its input:\n");
-  for (const bool decrypt : {false, true}) {
-    const long growth = PeakGrowthKiB(decrypt, kSize);
+  for (const auto &c : cases) {
+    const long growth = PeakGrowthKiB(c.function, c.input, c.locale);
     if (growth < 0) {
-      std::printf("  %s: failed\n", decrypt ? "decrypt" : "encrypt");
+      std::printf("  %s: failed\n", c.name);
       return 1;
     }
-    std::printf(
-        "  %s: %ld KiB = %.4f x the input (the budget: %s, 1 x the input, and a few pages)\n",
-        decrypt ? "decrypt" : "encrypt", growth, static_cast<double>(growth) / inputKiB,
-        decrypt ? "one ciphertext-sized buffer" : "the output");
+    std::printf("  %s: %ld KiB = %.4f x the input (the budget: %s)\n", c.name, growth,
+                static_cast<double>(growth) / inputKiB, c.budget);
   }
   return 0;
 }

@@ -20,26 +20,49 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
   return block;
 }
 
-// PKCS #7 is applied here, around the mode's whole blocks, rather than by
-// a StreamTransformationFilter: setting up a filter chain per call cost
-// more than the cipher for short inputs and needed a copy per stage.
-HostBuffer Encrypt(const unsigned char *data, std::size_t length,
-                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
+namespace {
+
+// Encrypts `length` bytes of `data` into `out`, which has room for the
+// padded length and may be `data` itself.
+void EncryptInto(const unsigned char *data, std::size_t length, unsigned char *out,
+                 const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   if (length > static_cast<std::size_t>(kMaxPlaintext))
     throw std::length_error("the ciphertext length would not fit a signed 32-bit count");
   CbcEncryptor mode(keyBlock, iv);
   const std::size_t whole = length / kBlockSize * kBlockSize;
-  // Every byte of the area is ciphertext, so it needs no zero fill.
-  HostBuffer out(whole + kBlockSize);
-  mode.Process(out.bytes(), data, whole);
+  mode.Process(out, data, whole);
   // The last block: the remaining bytes, then p bytes of value p.
   unsigned char last[kBlockSize];
   const std::size_t rest = length - whole;
   if (rest > 0) std::memcpy(last, data + whole, rest);
   FillPadding(last, rest);
-  mode.Process(out.bytes() + whole, last, kBlockSize);
+  mode.Process(out + whole, last, kBlockSize);
   CryptoPP::SecureWipeArray(last, kBlockSize);
+}
+
+std::size_t PaddedLength(std::size_t length) {
+  return length / kBlockSize * kBlockSize + kBlockSize;
+}
+
+}  // namespace
+
+// PKCS #7 is applied here, around the mode's whole blocks, rather than by
+// a StreamTransformationFilter: setting up a filter chain per call cost
+// more than the cipher for short inputs and needed a copy per stage.
+HostBuffer Encrypt(const unsigned char *data, std::size_t length,
+                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
+  // Every byte of the area is ciphertext, so it needs no zero fill.
+  HostBuffer out(length > static_cast<std::size_t>(kMaxPlaintext) ? 0 : PaddedLength(length));
+  EncryptInto(data, length, out.bytes(), keyBlock, iv);
   return out;
+}
+
+HostBuffer Encrypt(HostBuffer plain, const CryptoPP::SecByteBlock &keyBlock,
+                   const unsigned char (&iv)[kBlockSize]) {
+  const std::size_t length = plain.size();
+  if (length <= static_cast<std::size_t>(kMaxPlaintext)) plain.resize(PaddedLength(length));
+  EncryptInto(plain.bytes(), length, plain.bytes(), keyBlock, iv);
+  return plain;
 }
 
 HostBuffer Decrypt(const unsigned char *data, std::size_t length,

@@ -25,6 +25,10 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
 // plaintext longer than kMaxPlaintext, std::bad_alloc when memory runs out.
 HostBuffer Encrypt(const unsigned char *data, std::size_t length,
                    const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
+// Encrypts a buffer's bytes in its own area, grown by the padding: a
+// conversion's result needs no second buffer of its size.
+HostBuffer Encrypt(HostBuffer plain, const CryptoPP::SecByteBlock &keyBlock,
+                   const unsigned char (&iv)[kBlockSize]);
 HostBuffer Decrypt(const unsigned char *data, std::size_t length,
                    const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
 

@@ -21,6 +21,9 @@ HostBuffer Transform(const unsigned char *data, std::size_t length,
     HostBuffer storage;
     const std::string_view utf8 =
         ToUtf8Bytes(reinterpret_cast<const char *>(data), length, storage);
+    // A converted text is encrypted in its own buffer.
+    if (utf8.data() == storage.data() && storage.data() != nullptr)
+      return aes::Encrypt(std::move(storage), keyBlock, config::kAesIv);
     return aes::Encrypt(reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size(), keyBlock,
                         config::kAesIv);
   }

@@ -171,14 +171,14 @@ class ConverterCache {
 
 thread_local ConverterCache t_converters;
 
-// Converts all of [in, in + count) into `out` with iconv.  `skip` says how
-// many bytes an invalid or unconvertible sequence at a position spans,
-// `substitute` what replaces it.
+// Converts all of [in, in + count) into `out` with iconv, starting with
+// room for `expected` bytes.  `skip` says how many bytes an invalid or
+// unconvertible sequence at a position spans, `substitute` what replaces it.
 template <typename Skip>
-void Run(iconv_t cd, const char *in, std::size_t count, HostBuffer &out, Skip skip,
-         const char *substitute) {
+void Run(iconv_t cd, const char *in, std::size_t count, std::size_t expected, HostBuffer &out,
+         Skip skip, const char *substitute) {
   const std::size_t substituteLength = std::strlen(substitute);
-  out.resize(count + count / 2 + 16);
+  out.resize(expected);
   char *source = const_cast<char *>(in);
   std::size_t sourceLeft = count;
   std::size_t used = 0;
@@ -222,8 +222,9 @@ bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out) {
   }
   const iconv_t cd = t_converters.Get(kUtf8, charset);
   // An invalid byte is one U+FFFD; a sequence the end cuts short, one.
+  // Text grows into UTF-8, by half for a text of Latin letters.
   Run(
-      cd, source, count, out,
+      cd, source, count, count + count / 2 + 16, out,
       [](const unsigned char *, std::size_t left, bool cut) { return cut ? left : 1; },
       kReplacement);
   return true;
@@ -248,9 +249,10 @@ bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
   const iconv_t cd = t_converters.Get(std::string(charset) + "//TRANSLIT", kUtf8);
   // The text is valid: what iconv cannot take is one character the target
   // lacks.
+  // Text shrinks out of UTF-8, or keeps its length.
   std::size_t subpart = 0;
   Run(
-      cd, source, count, out,
+      cd, source, count, count + 16, out,
       [&subpart](const unsigned char *at, std::size_t left, bool) {
         const std::size_t n = SequenceLength(at, left, &subpart);
         return n > 0 ? n : subpart;
