@@ -1,6 +1,7 @@
 #include "message/base64.h"
 
 #include <array>
+#include <cstring>
 
 namespace sealwort {
 
@@ -18,6 +19,19 @@ constexpr std::array<unsigned char, 256> MakeDecodeTable() {
 
 constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
 
+// The two characters of every 12-bit half of a group: a group takes two
+// look-ups instead of four.
+struct PairTable {
+  char pairs[4096][2];
+  constexpr PairTable() : pairs() {
+    for (int i = 0; i < 4096; ++i) {
+      pairs[i][0] = kAlphabet[i >> 6];
+      pairs[i][1] = kAlphabet[i & 63];
+    }
+  }
+};
+constexpr PairTable kPairs;
+
 }  // namespace
 
 bool EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &result) {
@@ -28,10 +42,9 @@ bool EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &r
   for (; count - i >= 3; i += 3) {
     std::uint32_t group =
         (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    *out++ = kAlphabet[group >> 18];
-    *out++ = kAlphabet[(group >> 12) & 63];
-    *out++ = kAlphabet[(group >> 6) & 63];
-    *out++ = kAlphabet[group & 63];
+    std::memcpy(out, kPairs.pairs[group >> 12], 2);
+    std::memcpy(out + 2, kPairs.pairs[group & 4095], 2);
+    out += 4;
   }
   if (count - i > 0) {
     std::uint32_t group = std::uint32_t{bytes[i]} << 16;
