@@ -86,34 +86,27 @@ SEALWORT_AESNI_TARGET void InvertAesNiKey(const AesNiKey &encryption, AesNiKey &
 SEALWORT_AESNI_TARGET void DecryptCbcAesNi(const AesNiKey &key, unsigned char *chain,
                                            const unsigned char *in, unsigned char *out,
                                            std::size_t length) {
+  // Enough blocks in flight to cover aesdec's latency, as many as the
+  // registers hold: sixteen of them in 64-bit code, eight in 32-bit code.
+  constexpr std::size_t kLanes = sizeof(void *) == 8 ? 8 : 6;
   const auto *k = reinterpret_cast<const __m128i *>(key.roundKeys);
   const auto *c = reinterpret_cast<const __m128i *>(in);
   auto *p = reinterpret_cast<__m128i *>(out);
   __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chain));
   const std::size_t blocks = length / 16;
   std::size_t i = 0;
-  for (; i + 4 <= blocks; i += 4) {
-    const __m128i first = _mm_load_si128(k);
-    __m128i b0 = _mm_xor_si128(_mm_loadu_si128(c + i), first);
-    __m128i b1 = _mm_xor_si128(_mm_loadu_si128(c + i + 1), first);
-    __m128i b2 = _mm_xor_si128(_mm_loadu_si128(c + i + 2), first);
-    __m128i b3 = _mm_xor_si128(_mm_loadu_si128(c + i + 3), first);
-    for (int r = 1; r < 14; ++r) {
-      const __m128i round = _mm_load_si128(k + r);
-      b0 = _mm_aesdec_si128(b0, round);
-      b1 = _mm_aesdec_si128(b1, round);
-      b2 = _mm_aesdec_si128(b2, round);
-      b3 = _mm_aesdec_si128(b3, round);
-    }
-    const __m128i last = _mm_load_si128(k + 14);
-    _mm_storeu_si128(p + i, _mm_xor_si128(_mm_aesdeclast_si128(b0, last), previous));
-    _mm_storeu_si128(p + i + 1,
-                     _mm_xor_si128(_mm_aesdeclast_si128(b1, last), _mm_loadu_si128(c + i)));
-    _mm_storeu_si128(p + i + 2,
-                     _mm_xor_si128(_mm_aesdeclast_si128(b2, last), _mm_loadu_si128(c + i + 1)));
-    _mm_storeu_si128(p + i + 3,
-                     _mm_xor_si128(_mm_aesdeclast_si128(b3, last), _mm_loadu_si128(c + i + 2)));
-    previous = _mm_loadu_si128(c + i + 3);
+  for (; i + kLanes <= blocks; i += kLanes) {
+    __m128i b[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l)
+      b[l] = _mm_xor_si128(_mm_loadu_si128(c + i + l), _mm_load_si128(k));
+    for (int r = 1; r < 14; ++r)
+      for (std::size_t l = 0; l < kLanes; ++l) b[l] = _mm_aesdec_si128(b[l], _mm_load_si128(k + r));
+    for (std::size_t l = 0; l < kLanes; ++l)
+      b[l] = _mm_aesdeclast_si128(b[l], _mm_load_si128(k + 14));
+    _mm_storeu_si128(p + i, _mm_xor_si128(b[0], previous));
+    for (std::size_t l = 1; l < kLanes; ++l)
+      _mm_storeu_si128(p + i + l, _mm_xor_si128(b[l], _mm_loadu_si128(c + i + l - 1)));
+    previous = _mm_loadu_si128(c + i + kLanes - 1);
   }
   for (; i < blocks; ++i) {
     const __m128i block = _mm_loadu_si128(c + i);
