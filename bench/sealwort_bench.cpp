@@ -213,7 +213,35 @@ void FloorEncryptMessageDefault(benchmark::State &state) {
 
 // --- The UTF-8 AES forms -------------------------------------------------------
 
-// Text of `size` bytes in the locale of argument 0: Latin-1 (0) or UTF-8 (1).
+// Whole words of text, at most `size` bytes, in Latin-1 or UTF-8, with
+// room left for a padding block.
+std::vector<unsigned char> TextInput(bool utf8, std::size_t size) {
+  const std::string word = utf8 ? "Gr\xC3\xBC\xC3\x9F"
+                                  "e, caf\xC3\xA9 "
+                                : "Gr\xFC\xDF"
+                                  "e, caf\xE9 ";
+  std::vector<unsigned char> text;
+  text.reserve(size + 16);
+  while (text.size() + word.size() <= size) text.insert(text.end(), word.begin(), word.end());
+  return text;
+}
+
+// Encrypts `data` in place with OpenSSL, growing it by the padding within
+// its capacity: no second area, so no larger transient peak.
+void EncryptInPlace(std::vector<unsigned char> &data) {
+  const std::size_t length = data.size();
+  data.resize(length + 16);
+  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  int n = 0, tail = 0;
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv);
+  EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(length));
+  EVP_EncryptFinal_ex(ctx, data.data() + n, &tail);
+  EVP_CIPHER_CTX_free(ctx);
+  data.resize(static_cast<std::size_t>(n + tail));
+}
+
+// Whole words of text of about argument 1 bytes in the locale of argument
+// 0: Latin-1 (0) or UTF-8 (1).
 struct LocaleText {
   explicit LocaleText(benchmark::State &state) {
     const bool utf8 = state.range(0) == 1;
@@ -224,16 +252,9 @@ struct LocaleText {
       return;
     }
     previous = uselocale(locale);
-    const std::string word = utf8 ? "Gr\xC3\xBC\xC3\x9F"
-                                    "e, caf\xC3\xA9 "
-                                  : "Gr\xFC\xDF"
-                                    "e, caf\xE9 ";
-    const auto size = static_cast<std::size_t>(state.range(1));
-    while (text.size() < size) text += word;
-    text.resize(size);
-    if (utf8)  // whole characters only
-      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
-        text.pop_back();
+    const std::vector<unsigned char> words =
+        TextInput(utf8, static_cast<std::size_t>(state.range(1)));
+    text.assign(words.begin(), words.end());
   }
   ~LocaleText() {
     if (locale == nullptr) return;
@@ -292,18 +313,13 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
-// The input, made without a larger transient peak: the ciphertext is
-// encrypted in place.
+// The input: the buffer itself, or its ciphertext.
 std::vector<unsigned char> PeakInput(bool decrypt, std::size_t size) {
   if (!decrypt) return Buffer(size);
-  std::vector<unsigned char> data(size + 16);
-  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<unsigned char>(i * 131 + 7);
-  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-  int n = 0, tail = 0;
-  EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv);
-  EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(size));
-  EVP_EncryptFinal_ex(ctx, data.data() + n, &tail);
-  EVP_CIPHER_CTX_free(ctx);
+  std::vector<unsigned char> data;
+  data.reserve(size + 16);
+  for (std::size_t i = 0; i < size; ++i) data.push_back(static_cast<unsigned char>(i * 131 + 7));
+  EncryptInPlace(data);
   return data;
 }
 
@@ -343,31 +359,10 @@ long PeakGrowthKiB(AesCall function, MakeInput makeInput, const char *locale) {
   return growth;
 }
 
-// `size` bytes of text in the locale's charset: Latin-1 or UTF-8.
-std::vector<unsigned char> TextInput(bool utf8, std::size_t size) {
-  const std::string word = utf8 ? "Gr\xC3\xBC\xC3\x9F"
-                                  "e, caf\xC3\xA9 "
-                                : "Gr\xFC\xDF"
-                                  "e, caf\xE9 ";
-  std::vector<unsigned char> text;
-  text.reserve(size + 16);  // room for a padding block, without a second area
-  while (text.size() + word.size() <= size) text.insert(text.end(), word.begin(), word.end());
-  return text;
-}
-
-// The ciphertext of such a text's UTF-8 form, made without a larger
-// transient peak.
+// The ciphertext of such a text's UTF-8 form.
 std::vector<unsigned char> TextCiphertext(std::size_t size) {
   std::vector<unsigned char> data = TextInput(true, size);
-  const std::size_t length = data.size();
-  data.resize(length + 16);
-  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-  int n = 0, tail = 0;
-  EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv);
-  EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(length));
-  EVP_EncryptFinal_ex(ctx, data.data() + n, &tail);
-  EVP_CIPHER_CTX_free(ctx);
-  data.resize(static_cast<std::size_t>(n + tail));
+  EncryptInPlace(data);
   return data;
 }
 
