@@ -18,20 +18,20 @@ std::string FromEnvironment(const std::string &name, const char *option) {
   return value;
 }
 
-// Opens a secret's file, refusing standard input when the data comes from
-// there (through "-", /dev/stdin or any other name for it).
-Input OpenSecretFile(const std::string &path, const char *option, bool stdinTaken) {
+// A secret's file, refusing standard input when the data comes from there
+// (through "-", /dev/stdin or any other name for it).
+void RequireFileName(const std::string &path, const char *option) {
   if (path.empty()) throw UsageError(std::string(option) + " needs a file name");
-  if (stdinTaken) {
-    Input data("-");
-    if (IsStandardStream(path))
-      throw UsageError(std::string(option) + " - and the data cannot both be standard input");
-    Input file(path);
-    if (file.id() && data.id() && *file.id() == *data.id())
-      throw UsageError(std::string(option) + " " + path +
-                       " is standard input, which carries the data");
-  }
-  return Input(path);
+}
+
+void RefuseTheData(const Input &file, const char *option, bool stdinTaken) {
+  if (!stdinTaken) return;
+  if (file.isStandardInput())
+    throw UsageError(std::string(option) + " - and the data cannot both be standard input");
+  const Input data("-");
+  if (file.id() && data.id() && *file.id() == *data.id())
+    throw UsageError(std::string(option) + " " + file.name() +
+                     " is standard input, which carries the data");
 }
 
 std::string ReadFirstLine(Input &in) {
@@ -61,7 +61,9 @@ int HexValue(char c) {
 Secret ReadPassword(const SecretSource &source, bool stdinTaken, bool confirm) {
   Secret secret;
   if (source.file) {
-    Input in = OpenSecretFile(*source.file, "--password-file", stdinTaken);
+    RequireFileName(*source.file, "--password-file");
+    Input in(*source.file);
+    RefuseTheData(in, "--password-file", stdinTaken);
     secret.value = ReadFirstLine(in);
     secret.file = in.id();
     secret.fileName = in.name();
@@ -103,7 +105,9 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
   } else if (source.env) {
     secret.value = DecodeHex(FromEnvironment(*source.env, "--key-env"), "--key-env " + *source.env);
   } else if (source.file) {
-    Input in = OpenSecretFile(*source.file, "--key-file", stdinTaken);
+    RequireFileName(*source.file, "--key-file");
+    Input in(*source.file);
+    RefuseTheData(in, "--key-file", stdinTaken);
     // One byte past the longest key is enough to refuse it, and ends at
     // once on an endless file.
     unsigned char bytes[kMaxKeyBytes + 1];
