@@ -23,39 +23,28 @@ if(WIN32)
           COMPONENT Development)
 endif()
 # Each component's documentation folder is named for its Debian package, as
-# Debian wants one per package, with the licence as `copyright`.
+# Debian wants one per package, with the licence as `copyright` and the
+# changelog compressed; the Windows package has the licence files at its top.
 set(SEALWORT_PACKAGES_Runtime libsealwort${PROJECT_VERSION_MAJOR})
 set(SEALWORT_PACKAGES_Development libsealwort-dev)
 set(SEALWORT_PACKAGES_Tools sealwort)
+set(SEALWORT_PACKAGES_Python python3-sealwort)
 if(WIN32)
-  # The Windows package: the licence files beside the DLL's folder.
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
                 "${PROJECT_SOURCE_DIR}/README.md" DESTINATION . COMPONENT Runtime)
-endif()
-foreach(_component Runtime Development Tools)
-  if(WIN32)
-    break()
-  endif()
-  set(_docdir "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_${_component}}")
-  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" RENAME copyright DESTINATION "${_docdir}"
-          COMPONENT ${_component})
-  install(FILES "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES" DESTINATION "${_docdir}"
-          COMPONENT ${_component})
-endforeach()
-# The changelog, compressed as Debian keeps it.
-set(_changelog "${PROJECT_BINARY_DIR}/changelog.gz")
-add_custom_command(OUTPUT "${_changelog}"
-  COMMAND gzip -9n -c "${PROJECT_SOURCE_DIR}/CHANGELOG" > "${_changelog}"
-  DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG" VERBATIM)
-add_custom_target(sealwort_changelog ALL DEPENDS "${_changelog}")
-foreach(_component Runtime Development Tools)
-  if(WIN32)
-    break()
-  endif()
-  install(FILES "${_changelog}" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_${_component}}"
-          COMPONENT ${_component})
-endforeach()
-if(NOT WIN32)
+else()
+  set(_changelog "${PROJECT_BINARY_DIR}/changelog.gz")
+  add_custom_command(OUTPUT "${_changelog}"
+    COMMAND gzip -9n -c "${PROJECT_SOURCE_DIR}/CHANGELOG" > "${_changelog}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG" VERBATIM)
+  add_custom_target(sealwort_changelog ALL DEPENDS "${_changelog}")
+  foreach(_component Runtime Development Tools Python)
+    set(_docdir "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_${_component}}")
+    install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" RENAME copyright DESTINATION "${_docdir}"
+            COMPONENT ${_component})
+    install(FILES "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES" "${_changelog}"
+            DESTINATION "${_docdir}" COMPONENT ${_component})
+  endforeach()
   install(FILES "${PROJECT_SOURCE_DIR}/README.md"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_Development}"
           COMPONENT Development)
@@ -106,8 +95,4 @@ if(NOT WIN32)
       -P ${CMAKE_CURRENT_LIST_DIR}/WritePythonLocation.cmake)" COMPONENT Python)
   install(FILES "${PROJECT_BINARY_DIR}/install/_location.py"
           DESTINATION "${SEALWORT_PYTHON_DIR}/sealwort" COMPONENT Python)
-  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" RENAME copyright
-          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/python3-sealwort" COMPONENT Python)
-  install(FILES "${PROJECT_BINARY_DIR}/changelog.gz"
-          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/python3-sealwort" COMPONENT Python)
 endif()
