@@ -86,9 +86,11 @@ SEALWORT_AESNI_TARGET void InvertAesNiKey(const AesNiKey &encryption, AesNiKey &
 SEALWORT_AESNI_TARGET void DecryptCbcAesNi(const AesNiKey &key, unsigned char *chain,
                                            const unsigned char *in, unsigned char *out,
                                            std::size_t length) {
-  // Enough blocks in flight to cover aesdec's latency, as many as the
-  // registers hold: sixteen of them in 64-bit code, eight in 32-bit code.
-  constexpr std::size_t kLanes = sizeof(void *) == 8 ? 8 : 6;
+  // Eight blocks in flight cover aesdec's latency at two a cycle.  32-bit
+  // code has eight registers, one of them for the round key, so it keeps
+  // seven: an eighth spilled, and the round key as a memory operand runs
+  // at half speed on the Zen 3 this was measured on.
+  constexpr std::size_t kLanes = sizeof(void *) == 8 ? 8 : 7;
   const auto *k = reinterpret_cast<const __m128i *>(key.roundKeys);
   const auto *c = reinterpret_cast<const __m128i *>(in);
   auto *p = reinterpret_cast<__m128i *>(out);
@@ -97,8 +99,12 @@ SEALWORT_AESNI_TARGET void DecryptCbcAesNi(const AesNiKey &key, unsigned char *c
   std::size_t i = 0;
   for (; i + kLanes <= blocks; i += kLanes) {
     __m128i b[kLanes];
-    for (std::size_t l = 0; l < kLanes; ++l)
-      b[l] = _mm_xor_si128(_mm_loadu_si128(c + i + l), _mm_load_si128(k));
+    // The first round key joins from memory, which leaves a register for
+    // the next one.
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      b[l] = _mm_loadu_si128(c + i + l);
+      __asm__("pxor %1, %0" : "+x"(b[l]) : "m"(*k));
+    }
     for (int r = 1; r < 14; ++r)
       for (std::size_t l = 0; l < kLanes; ++l) b[l] = _mm_aesdec_si128(b[l], _mm_load_si128(k + r));
     for (std::size_t l = 0; l < kLanes; ++l)

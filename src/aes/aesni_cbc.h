@@ -1,8 +1,8 @@
 // CBC with AES-NI.  Encryption: one block depends on the one before, so its
 // speed is the latency of the rounds; this loop keeps the chaining value
 // in a register, where Crypto++'s reloads it from memory each block.
-// Decryption: blocks are independent, so four go through the rounds
-// together, forwards, with few enough registers for a 32-bit build.
+// Decryption: blocks are independent, so eight (seven in a 32-bit build,
+// for want of registers) go through the rounds together, forwards.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,7 @@ void EncryptCbcAesNi(const AesNiKey &key, unsigned char *chain, const unsigned c
                      unsigned char *out, std::size_t length);
 
 // Decrypts `length` bytes of whole blocks after the chaining block `chain`,
-// four blocks at a time (they do not depend on each other), and leaves
+// several blocks at a time (they do not depend on each other), and leaves
 // `chain` at the last ciphertext block.  `out` may not overlap `in`.
 void DecryptCbcAesNi(const AesNiKey &key, unsigned char *chain, const unsigned char *in,
                      unsigned char *out, std::size_t length);
