@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -151,6 +152,23 @@ int FloorPass(const char *password, const char *message, std::size_t length, uns
                          static_cast<int>(length + 1));
 }
 
+using MessageKey = std::array<char, 17>;
+
+// The message key of `password`: the middle 16 characters of the reversed
+// text of a pass over the reversed text of a pass over the password.
+// `work`, `s1` and `s2` have room for four times the password's length.
+MessageKey FloorMessageKey(const char *password, unsigned char *work, char *s1, char *s2) {
+  const int n1 = FloorPass(password, password, std::strlen(password), work, s1);
+  std::reverse(s1, s1 + n1);
+  s1[n1] = 0;
+  const int n2 = FloorPass(password, s1, static_cast<std::size_t>(n1), work, s2);
+  std::reverse(s2, s2 + n2);
+  const int start = n2 > 16 ? (n2 - 16) / 2 : 0;
+  MessageKey key = {};
+  std::memcpy(key.data(), s2 + start, static_cast<std::size_t>(std::min(16, n2)));
+  return key;
+}
+
 void FloorMessage(benchmark::State &state, bool decrypt) {
   const std::string message = Message(static_cast<std::size_t>(state.range(0)));
   const char *password = "benchmark password";
@@ -158,24 +176,17 @@ void FloorMessage(benchmark::State &state, bool decrypt) {
   std::vector<char> s1(64 + message.size() * 2), s2(64 + message.size() * 2),
       out(message.size() * 2 + 64);
   for (auto _ : state) {
-    const std::size_t passwordLength = std::strlen(password);
-    int n1 = FloorPass(password, password, passwordLength, work.data(), s1.data());
-    std::reverse(s1.data(), s1.data() + n1);
-    s1[static_cast<std::size_t>(n1)] = 0;
-    int n2 = FloorPass(password, s1.data(), static_cast<std::size_t>(n1), work.data(), s2.data());
-    std::reverse(s2.data(), s2.data() + n2);
-    const int start = n2 > 16 ? (n2 - 16) / 2 : 0;
-    char messageKey[17] = {};
-    std::memcpy(messageKey, s2.data() + start, static_cast<std::size_t>(std::min(16, n2)));
+    const MessageKey messageKey = FloorMessageKey(password, work.data(), s1.data(), s2.data());
     if (decrypt) {
       // Decoding and RC4 cost what encoding and RC4 cost; the floor
       // decodes a text of the message's length.
-      const int n = FloorPass(messageKey, message.c_str(), message.size(), work.data(), out.data());
+      const int n =
+          FloorPass(messageKey.data(), message.c_str(), message.size(), work.data(), out.data());
       benchmark::DoNotOptimize(
           EVP_DecodeBlock(work.data(), reinterpret_cast<unsigned char *>(out.data()), n));
     } else {
       benchmark::DoNotOptimize(
-          FloorPass(messageKey, message.c_str(), message.size(), work.data(), out.data()));
+          FloorPass(messageKey.data(), message.c_str(), message.size(), work.data(), out.data()));
     }
     benchmark::ClobberMemory();
   }
@@ -198,14 +209,23 @@ void SealwortEncryptMessageDefault(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The build's default passphrase, composed as the library composes it.
+std::string DefaultPassphrase() {
+  std::string text;
+  for (const std::uint32_t index : sealwort::config::kPassphraseIndices)
+    text += sealwort::config::kPassphraseAlphabet[index];
+  return text;
+}
+
 void FloorEncryptMessageDefault(benchmark::State &state) {
   const std::string message = Message(static_cast<std::size_t>(state.range(0)));
-  const char *messageKey = "DKRn6Kz1KJ3XR1/o";  // of the shipped default passphrase
-  std::vector<unsigned char> work(message.size() * 2 + 64);
-  std::vector<char> out(message.size() * 2 + 64);
+  std::vector<unsigned char> work(message.size() * 2 + 256);
+  std::vector<char> out(message.size() * 2 + 256), s1(256), s2(256);
+  const MessageKey messageKey =
+      FloorMessageKey(DefaultPassphrase().c_str(), work.data(), s1.data(), s2.data());
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        FloorPass(messageKey, message.c_str(), message.size(), work.data(), out.data()));
+        FloorPass(messageKey.data(), message.c_str(), message.size(), work.data(), out.data()));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
