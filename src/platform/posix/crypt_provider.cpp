@@ -110,10 +110,9 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-BOOL Succeed() {
-  SetLastError(0);
-  return TRUE;
-}
+// Success leaves the last error as it was: the engine reads it only after
+// a failure, and a thread-local store per call cost 2% of a short message.
+BOOL Succeed() { return TRUE; }
 
 // Allocation failures become NTE_NO_MEMORY, as the provider reports them.
 template <typename Body>
