@@ -148,12 +148,18 @@ Status CEncryptEngine::DecryptWithKey(p::HCRYPTKEY key, const char *ciphertext,
 }
 
 Status CEncryptEngine::MakeMessageKey(const char *password, std::string &key) {
+  if (hProv.load() == 0) return kFail;
+  // Both passes are under the password's key, and a final call starts its
+  // keystream afresh, so one derived key serves the two.
+  KeyHandle passwordKey;
+  Status status = DeriveKey(password, passwordKey.out());
+  if (status != kOk) return status;
   std::string first;
-  Status status = EncryptString(password, password, first);
+  status = EncryptWithKey(passwordKey.get(), password, first);
   if (status != kOk) return status;
   std::reverse(first.begin(), first.end());
   std::string second;
-  status = EncryptString(password, first.c_str(), second);
+  status = EncryptWithKey(passwordKey.get(), first.c_str(), second);
   if (status != kOk) return status;
   std::reverse(second.begin(), second.end());
   constexpr std::size_t kKeyLength = 16;

@@ -45,24 +45,24 @@ struct Hash : Object {
   BYTE value[CryptoPP::Weak::MD5::DIGESTSIZE] = {};
 };
 
+// An RC4 key: its permutation after the key schedule, which every final
+// call starts from.  The permutation is held in words: byte stores into it
+// measured slower on long messages.
 struct Key : Object {
   Key() : Object(Tag::Key) {}
-  ~Key() { CryptoPP::SecureWipeArray(material, sizeof material); }
-  BYTE material[kSaltedKeyBytes] = {};
+  ~Key() { CryptoPP::SecureWipeArray(schedule, 256); }
+  std::uint32_t schedule[256] = {};
 };
 
-// RC4 (the ARCFOUR keystream) from its start over one buffer.  The
-// permutation is held in words: byte stores into it measured slower on long
-// messages.  It starts as a copy of the identity, and the key schedule runs
-// sixteen steps at a time, one per key byte.
-void Rc4(const BYTE (&key)[kSaltedKeyBytes], BYTE *data, std::size_t length) {
+// The key schedule of RC4 (ARCFOUR) over a copy of the identity, sixteen
+// steps at a time, one per key byte.
+void ScheduleRc4(const BYTE (&key)[kSaltedKeyBytes], std::uint32_t (&state)[256]) {
   static const struct Identity {
     std::uint32_t values[256];
     constexpr Identity() : values() {
       for (std::uint32_t n = 0; n < 256; ++n) values[n] = n;
     }
   } kIdentity;
-  std::uint32_t state[256];
   std::memcpy(state, kIdentity.values, sizeof state);
   std::uint32_t j = 0;
   for (std::uint32_t n = 0; n < 256; n += kSaltedKeyBytes)
@@ -72,8 +72,14 @@ void Rc4(const BYTE (&key)[kSaltedKeyBytes], BYTE *data, std::size_t length) {
       state[n + k] = state[j];
       state[j] = t;
     }
+}
+
+// The RC4 keystream of `key` from its start over one buffer.
+void Rc4(const Key &key, BYTE *data, std::size_t length) {
+  std::uint32_t state[256];
+  std::memcpy(state, key.schedule, sizeof state);
   std::uint32_t i = 0;
-  j = 0;
+  std::uint32_t j = 0;
   const auto next = [&state, &i, &j]() -> BYTE {
     i = (i + 1) & 0xFF;
     const std::uint32_t t = state[i];
@@ -132,7 +138,7 @@ BOOL RunFinal(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL bFinal, DWORD dwFlags, BYTE
   if (key == nullptr) return Fail(NTE_BAD_KEY);
   if (hHash != 0) return Fail(NTE_BAD_HASH);
   if (dwFlags != 0 || !bFinal) return Fail(NTE_BAD_FLAGS);
-  Rc4(key->material, pbData, length);
+  Rc4(*key, pbData, length);
   return Succeed();
 }
 
@@ -208,7 +214,10 @@ BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID algid, HCRYPTHASH hBaseData, DWORD 
       hash->finished = true;
     }
     auto key = std::make_unique<Key>();
-    std::memcpy(key->material, hash->value, kKeyBytes);
+    BYTE material[kSaltedKeyBytes] = {};
+    std::memcpy(material, hash->value, kKeyBytes);
+    ScheduleRc4(material, key->schedule);
+    CryptoPP::SecureWipeArray(material, kSaltedKeyBytes);
     *phKey = reinterpret_cast<HCRYPTKEY>(key.release());
     return Succeed();
   });
