@@ -56,6 +56,22 @@ TEST(Base64, ReadingSkipsForeignCharactersAndKeepsWholeBytesOfPartialGroups) {
   for (const auto &c : cases) EXPECT_EQ(Decode(c.text), c.plain) << c.text;
 }
 
+// Whole groups are read four characters at a time; one foreign character
+// at any place must shift that reading, not the bytes.
+TEST(Base64, AForeignCharacterAnywhereInALongTextIsSkipped) {
+  std::mt19937 rng(5);
+  const Bytes bytes = RandomBytes(rng, 48);
+  std::string text;
+  ASSERT_EQ(EncodeBase64(bytes.data(), static_cast<std::int32_t>(bytes.size()), text), 1);
+  for (const char foreign : {' ', '=', '\n', '\x80'})
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      std::string spaced = text;
+      spaced.insert(at, 1, foreign);
+      ASSERT_EQ(Decode(spaced), std::string(bytes.begin(), bytes.end()))
+          << "at " << at << " foreign " << int(foreign);
+    }
+}
+
 TEST(Base64, RandomRoundTrips) {
   std::mt19937 rng(11);
   for (int round = 0; round < 500; ++round) {

@@ -64,8 +64,24 @@ bool DecodeBase64(const char *text, std::int32_t length, unsigned char *destinat
   unsigned char *out = destination;
   std::uint32_t group = 0;
   int held = 0;
-  for (std::int32_t i = 0; i < length; ++i) {
-    unsigned char value = kDecode[static_cast<unsigned char>(text[i])];
+  for (std::int32_t i = 0; i < length;) {
+    // Four alphabet characters at a group's start, the common case, make
+    // three bytes at once; anything else goes a character at a time.
+    if (held == 0 && length - i >= 4) {
+      const auto *four = reinterpret_cast<const unsigned char *>(text + i);
+      const std::uint32_t a = kDecode[four[0]], b = kDecode[four[1]], c = kDecode[four[2]],
+                          d = kDecode[four[3]];
+      if (((a | b | c | d) & 0x80) == 0) {
+        const std::uint32_t whole = (a << 18) | (b << 12) | (c << 6) | d;
+        out[0] = static_cast<unsigned char>(whole >> 16);
+        out[1] = static_cast<unsigned char>(whole >> 8);
+        out[2] = static_cast<unsigned char>(whole);
+        out += 3;
+        i += 4;
+        continue;
+      }
+    }
+    const unsigned char value = kDecode[static_cast<unsigned char>(text[i++])];
     if (value == kSkip) continue;
     group = (group << 6) | value;
     if (++held == 4) {
