@@ -1,8 +1,8 @@
 // Sealwort against OpenSSL doing the same jobs on the same buffers, in one
 // run.  AES: allocate the result, encrypt or decrypt, free.  Messages: the
-// library's calls beside a floor that does the same cipher work (three MD5
-// and RC4 passes, Base64, reversals) with OpenSSL's primitives and no
-// allocation.  `--peak-memory` instead measures the peak memory of one AES
+// library's calls beside a floor that does the same cipher work (two MD5
+// values and key schedules, three RC4 passes, Base64, reversals) with
+// OpenSSL's primitives and no allocation.  `--peak-memory` instead measures the peak memory of one AES
 // encryption and decryption of 256 MiB.
 #define OPENSSL_SUPPRESS_DEPRECATED 1
 #include <benchmark/benchmark.h>
@@ -137,36 +137,52 @@ void SealwortDecryptMessage(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// One cipher pass of the message format into `text`: RC4 (key: 5 bytes of
-// MD5(password), 11 zeros) of the message and its terminator, Base64.
-int FloorPass(const char *password, const char *message, std::size_t length, unsigned char *work,
-              char *text) {
+// A key of the message format: RC4 under 5 bytes of MD5(password) and 11
+// zero bytes.
+RC4_KEY FloorKey(const char *password) {
   unsigned char digest[MD5_DIGEST_LENGTH];
   MD5(reinterpret_cast<const unsigned char *>(password), std::strlen(password), digest);
   unsigned char key[16] = {};
   std::memcpy(key, digest, 5);
   RC4_KEY rc4;
   RC4_set_key(&rc4, 16, key);
-  RC4(&rc4, length + 1, reinterpret_cast<const unsigned char *>(message), work);
+  return rc4;
+}
+
+// One encryption pass into `text`: the keystream from its start over the
+// message and its terminator, then Base64.
+int FloorEncrypt(RC4_KEY key, const char *message, std::size_t length, unsigned char *work,
+                 char *text) {
+  RC4(&key, length + 1, reinterpret_cast<const unsigned char *>(message), work);
   return EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), work,
                          static_cast<int>(length + 1));
+}
+
+// One decryption pass into `work`: Base64, then the keystream.
+int FloorDecrypt(RC4_KEY key, const std::string &text, unsigned char *work) {
+  const int n = EVP_DecodeBlock(work, reinterpret_cast<const unsigned char *>(text.data()),
+                                static_cast<int>(text.size()));
+  if (n > 0) RC4(&key, static_cast<std::size_t>(n), work, work);
+  return n;
 }
 
 using MessageKey = std::array<char, 17>;
 
 // The message key of `password`: the middle 16 characters of the reversed
-// text of a pass over the reversed text of a pass over the password.
-// `work`, `s1` and `s2` have room for four times the password's length.
+// text of a pass over the reversed text of a pass over the password, both
+// under the password's key.  `work`, `s1` and `s2` have room for four times
+// the password's length.
 MessageKey FloorMessageKey(const char *password, unsigned char *work, char *s1, char *s2) {
-  const int n1 = FloorPass(password, password, std::strlen(password), work, s1);
+  const RC4_KEY key = FloorKey(password);
+  const int n1 = FloorEncrypt(key, password, std::strlen(password), work, s1);
   std::reverse(s1, s1 + n1);
   s1[n1] = 0;
-  const int n2 = FloorPass(password, s1, static_cast<std::size_t>(n1), work, s2);
+  const int n2 = FloorEncrypt(key, s1, static_cast<std::size_t>(n1), work, s2);
   std::reverse(s2, s2 + n2);
   const int start = n2 > 16 ? (n2 - 16) / 2 : 0;
-  MessageKey key = {};
-  std::memcpy(key.data(), s2 + start, static_cast<std::size_t>(std::min(16, n2)));
-  return key;
+  MessageKey messageKey = {};
+  std::memcpy(messageKey.data(), s2 + start, static_cast<std::size_t>(std::min(16, n2)));
+  return messageKey;
 }
 
 void FloorMessage(benchmark::State &state, bool decrypt) {
@@ -175,19 +191,18 @@ void FloorMessage(benchmark::State &state, bool decrypt) {
   std::vector<unsigned char> work(message.size() * 2 + 64);
   std::vector<char> s1(64 + message.size() * 2), s2(64 + message.size() * 2),
       out(message.size() * 2 + 64);
+  const MessageKey fixedKey = FloorMessageKey(password, work.data(), s1.data(), s2.data());
+  const int textLength = FloorEncrypt(FloorKey(fixedKey.data()), message.c_str(), message.size(),
+                                      work.data(), out.data());
+  const std::string ciphertext(out.data(), static_cast<std::size_t>(textLength));
   for (auto _ : state) {
     const MessageKey messageKey = FloorMessageKey(password, work.data(), s1.data(), s2.data());
-    if (decrypt) {
-      // Decoding and RC4 cost what encoding and RC4 cost; the floor
-      // decodes a text of the message's length.
-      const int n =
-          FloorPass(messageKey.data(), message.c_str(), message.size(), work.data(), out.data());
+    const RC4_KEY key = FloorKey(messageKey.data());
+    if (decrypt)
+      benchmark::DoNotOptimize(FloorDecrypt(key, ciphertext, work.data()));
+    else
       benchmark::DoNotOptimize(
-          EVP_DecodeBlock(work.data(), reinterpret_cast<unsigned char *>(out.data()), n));
-    } else {
-      benchmark::DoNotOptimize(
-          FloorPass(messageKey.data(), message.c_str(), message.size(), work.data(), out.data()));
-    }
+          FloorEncrypt(key, message.c_str(), message.size(), work.data(), out.data()));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -224,8 +239,8 @@ void FloorEncryptMessageDefault(benchmark::State &state) {
   const MessageKey messageKey =
       FloorMessageKey(DefaultPassphrase().c_str(), work.data(), s1.data(), s2.data());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        FloorPass(messageKey.data(), message.c_str(), message.size(), work.data(), out.data()));
+    benchmark::DoNotOptimize(FloorEncrypt(FloorKey(messageKey.data()), message.c_str(),
+                                          message.size(), work.data(), out.data()));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
