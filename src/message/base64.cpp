@@ -19,6 +19,22 @@ constexpr std::array<unsigned char, 256> MakeDecodeTable() {
 
 constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
 
+// Each character's six bits already in their place for positions 0 to 3 of
+// a group, and the top bit for a character outside the alphabet: a group is
+// four look-ups and three ORs, and one test tells whether it was whole.
+struct PlacedTable {
+  std::uint32_t bits[4][256];
+  constexpr PlacedTable() : bits() {
+    for (int at = 0; at < 4; ++at)
+      for (int c = 0; c < 256; ++c)
+        bits[at][c] = kDecode[static_cast<std::size_t>(c)] == kSkip
+                          ? kForeign
+                          : std::uint32_t{kDecode[static_cast<std::size_t>(c)]} << (18 - 6 * at);
+  }
+  static constexpr std::uint32_t kForeign = 0x80000000u;
+};
+constexpr PlacedTable kPlaced;
+
 // The two characters of every 12-bit half of a group: a group takes two
 // look-ups instead of four.
 struct PairTable {
@@ -69,10 +85,9 @@ bool DecodeBase64(const char *text, std::int32_t length, unsigned char *destinat
     // three bytes at once; anything else goes a character at a time.
     if (held == 0 && length - i >= 4) {
       const auto *four = reinterpret_cast<const unsigned char *>(text + i);
-      const std::uint32_t a = kDecode[four[0]], b = kDecode[four[1]], c = kDecode[four[2]],
-                          d = kDecode[four[3]];
-      if (((a | b | c | d) & 0x80) == 0) {
-        const std::uint32_t whole = (a << 18) | (b << 12) | (c << 6) | d;
+      const std::uint32_t whole = kPlaced.bits[0][four[0]] | kPlaced.bits[1][four[1]] |
+                                  kPlaced.bits[2][four[2]] | kPlaced.bits[3][four[3]];
+      if ((whole & PlacedTable::kForeign) == 0) {
         out[0] = static_cast<unsigned char>(whole >> 16);
         out[1] = static_cast<unsigned char>(whole >> 8);
         out[2] = static_cast<unsigned char>(whole);
