@@ -2,8 +2,10 @@
 // run.  AES: allocate the result, encrypt or decrypt, free.  Messages: the
 // library's calls beside a floor that does the same cipher work (two MD5
 // values and key schedules, three RC4 passes, Base64, reversals) with
-// OpenSSL's primitives and no allocation.  `--peak-memory` instead measures the peak memory of one AES
-// encryption and decryption of 256 MiB.
+// OpenSSL's primitives and no allocation.  With repetitions, each case also
+// reports its fastest run ("_min"), the figure least moved by other work on
+// a shared machine.  `--peak-memory` instead measures the peak memory of one
+// AES encryption and decryption of 256 MiB.
 #define OPENSSL_SUPPRESS_DEPRECATED 1
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -436,20 +438,33 @@ int ReportPeakMemory() {
 
 }  // namespace
 
-BENCHMARK(SealwortAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
-BENCHMARK(OpenSslAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
-BENCHMARK(SealwortAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
-BENCHMARK(OpenSslAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
-BENCHMARK(SealwortEncryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
-BENCHMARK(FloorEncryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
-BENCHMARK(SealwortDecryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
-BENCHMARK(FloorDecryptMessage)->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
-BENCHMARK(SealwortEncryptMessageDefault)->Arg(16)->Arg(256)->Arg(4096);
-BENCHMARK(FloorEncryptMessageDefault)->Arg(16)->Arg(256)->Arg(4096);
+// The fastest of the repetitions.
+double Fastest(const std::vector<double> &runs) {
+  return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end());
+}
+
+#define SEALWORT_BENCHMARK(function) \
+  BENCHMARK(function)->ComputeStatistics("min", Fastest, benchmark::StatisticUnit::kTime)
+
+// 16, 256 and 4096-byte messages on 1 to 8 threads.
+void ThreadedMessages(benchmark::internal::Benchmark *b) {
+  b->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
+}
+
+SEALWORT_BENCHMARK(SealwortAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+SEALWORT_BENCHMARK(OpenSslAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+SEALWORT_BENCHMARK(SealwortAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+SEALWORT_BENCHMARK(OpenSslAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+SEALWORT_BENCHMARK(SealwortEncryptMessage)->Apply(ThreadedMessages);
+SEALWORT_BENCHMARK(FloorEncryptMessage)->Apply(ThreadedMessages);
+SEALWORT_BENCHMARK(SealwortDecryptMessage)->Apply(ThreadedMessages);
+SEALWORT_BENCHMARK(FloorDecryptMessage)->Apply(ThreadedMessages);
+SEALWORT_BENCHMARK(SealwortEncryptMessageDefault)->Arg(16)->Arg(256)->Arg(4096);
+SEALWORT_BENCHMARK(FloorEncryptMessageDefault)->Arg(16)->Arg(256)->Arg(4096);
 // Argument 0: Latin-1 (0) or UTF-8 (1) locale; argument 1: bytes.
-BENCHMARK(SealwortAesEncryptPlainText)->Args({0, 64 << 10})->Args({1, 64 << 10});
-BENCHMARK(SealwortAesEncryptWithUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
-BENCHMARK(BareIconvToUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
+SEALWORT_BENCHMARK(SealwortAesEncryptPlainText)->Args({0, 64 << 10})->Args({1, 64 << 10});
+SEALWORT_BENCHMARK(SealwortAesEncryptWithUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
+SEALWORT_BENCHMARK(BareIconvToUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
