@@ -10,44 +10,60 @@ from collections import defaultdict
 
 
 def load(path):
+    """Each case's fastest repetition where the run has one ("_min"), else
+    its median, else its single run."""
     runs = defaultdict(dict)
+    rank = {}
     for b in json.load(open(path))["benchmarks"]:
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+        aggregate = b.get("aggregate_name") if b.get("run_type") == "aggregate" else "run"
+        order = {"min": 0, "median": 1, "run": 2}.get(aggregate)
+        if order is None:
             continue
         name = b["run_name"] if "run_name" in b else b["name"]
+        if rank.get(name, 3) <= order:
+            continue
+        rank[name] = order
         family, _, rest = name.partition("/")
         runs[family][rest] = b
     return runs
 
 
-def value(b):
-    return b.get("bytes_per_second") or b.get("items_per_second")
+def seconds(b):
+    return b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
 
 
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     runs = load(sys.argv[1])
-    print("AES throughput, Sealwort / OpenSSL (target: 0.85 encrypt, 0.75 decrypt at 64 KiB and 16 MiB; 0.6 at 16 B)")
+    print("AES throughput, Sealwort / OpenSSL (target: 0.95 encrypting, 0.93 decrypting at 64 KiB and 16 MiB)")
     for op in ("Encrypt", "Decrypt"):
         for size, b in runs["SealwortAes" + op].items():
             other = runs["OpenSslAes" + op].get(size)
             if other:
-                print(f"  {op:8} {size:>9} B  {value(b) / 2**20:9.1f} MiB/s vs {value(other) / 2**20:9.1f}"
-                      f"  ratio {value(b) / value(other):.2f}")
-    print("Message calls, time per call / floor's (target: at most 1.6 at 16 and 256 bytes)")
-    for op in ("Encrypt", "Decrypt"):
-        ours, floor = runs["Sealwort" + op + "Message"], runs["Floor" + op + "Message"]
-        for key, b in ours.items():
-            if key.endswith("threads:1") and key in floor:
-                print(f"  {op:8} {key.split('/')[0]:>5} B  {value(floor[key]) / value(b):.2f}")
+                print(f"  {op:8} {size:>9} B  {int(size) / seconds(b) / 2**20:9.1f} MiB/s"
+                      f" vs {int(size) / seconds(other) / 2**20:9.1f}  ratio {seconds(other) / seconds(b):.2f}")
+    print("Message calls, time per call / floor's (target: at most 1.3)")
+    for ours, floor in (("SealwortEncryptMessage", "FloorEncryptMessage"),
+                        ("SealwortDecryptMessage", "FloorDecryptMessage"),
+                        ("SealwortEncryptMessageDefault", "FloorEncryptMessageDefault")):
+        for key, b in runs[ours].items():
+            if key in runs[floor] and ("threads:" not in key or key.endswith("threads:1")):
+                print(f"  {ours[8:]:22} {key.split('/')[0]:>5} B  {seconds(b) / seconds(runs[floor][key]):.2f}")
+    print("UTF-8 AES form's time beyond the plain form / one bare iconv pass (target: at most 1.3)")
+    for key, b in runs["SealwortAesEncryptWithUtf8"].items():
+        plain, iconv = runs["SealwortAesEncryptPlainText"].get(key), runs["BareIconvToUtf8"].get(key)
+        if plain and iconv:
+            locale = {"0": "Latin-1", "1": "UTF-8"}.get(key.split("/")[0], key)
+            print(f"  {locale:8} {(seconds(b) - seconds(plain)) / seconds(iconv):.2f}")
     print("Per-thread throughput with 8 threads / single-threaded (target: at least 0.85)")
     for family in sorted(k for k in runs if "Message" in k):
         for key, b in runs[family].items():
             if key.endswith("threads:8"):
                 single = runs[family].get(key.replace("threads:8", "threads:1"))
                 if single:
-                    print(f"  {family:24} {key.split('/')[0]:>5} B  {value(b) / 8 / value(single):.2f}")
+                    # A threaded case's time is the wall time per call of all threads.
+                    print(f"  {family:24} {key.split('/')[0]:>5} B  {seconds(single) / seconds(b) / 8:.2f}")
 
     if len(sys.argv) == 3:
         import matplotlib
@@ -56,7 +72,7 @@ def main():
         fig, axes = plt.subplots(1, 2, figsize=(11, 4.2))
         for ax, op in zip(axes, ("Encrypt", "Decrypt")):
             for library, style in (("SealwortAes", "o-"), ("OpenSslAes", "s--")):
-                points = sorted((int(size), value(b)) for size, b in runs[library + op].items())
+                points = sorted((int(size), int(size) / seconds(b)) for size, b in runs[library + op].items())
                 ax.plot([p[0] for p in points], [p[1] / 2**20 for p in points], style,
                         label={"SealwortAes": "Sealwort", "OpenSslAes": "OpenSSL"}[library])
             ax.set_xscale("log", base=2)
