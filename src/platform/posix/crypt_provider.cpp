@@ -13,6 +13,8 @@
 #include <cryptopp/md5.h>
 #include <cryptopp/misc.h>
 
+#include <string.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -48,9 +50,14 @@ struct Hash : Object {
 // An RC4 key: its permutation after the key schedule, which every final
 // call starts from.  The permutation is held in words: byte stores into it
 // measured slower on long messages.
+// Wipes an RC4 permutation.  explicit_bzero is glibc's vectorised memset
+// that the optimiser may not drop: a third of the time of Crypto++'s word
+// loop, and a message call wipes two to five of them.
+void WipePermutation(std::uint32_t (&state)[256]) { explicit_bzero(state, sizeof state); }
+
 struct Key : Object {
   Key() : Object(Tag::Key) {}
-  ~Key() { CryptoPP::SecureWipeArray(schedule, 256); }
+  ~Key() { WipePermutation(schedule); }
   std::uint32_t schedule[256] = {};
 };
 
@@ -101,7 +108,7 @@ void Rc4(const Key &key, BYTE *data, std::size_t length) {
     std::memcpy(data + n, &word, sizeof word);
   }
   for (; n < length; ++n) data[n] ^= next();
-  CryptoPP::SecureWipeArray(state, 256);
+  WipePermutation(state);
 }
 
 template <typename T>
