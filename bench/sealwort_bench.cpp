@@ -226,20 +226,12 @@ void SealwortEncryptMessageDefault(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// The build's default passphrase, composed as the library composes it.
-std::string DefaultPassphrase() {
-  std::string text;
-  for (const std::uint32_t index : sealwort::config::kPassphraseIndices)
-    text += sealwort::config::kPassphraseAlphabet[index];
-  return text;
-}
-
 void FloorEncryptMessageDefault(benchmark::State &state) {
   const std::string message = Message(static_cast<std::size_t>(state.range(0)));
   std::vector<unsigned char> work(message.size() * 2 + 256);
   std::vector<char> out(message.size() * 2 + 256), s1(256), s2(256);
-  const MessageKey messageKey =
-      FloorMessageKey(DefaultPassphrase().c_str(), work.data(), s1.data(), s2.data());
+  const MessageKey messageKey = FloorMessageKey(sealwort::config::DefaultPassphrase().c_str(),
+                                                work.data(), s1.data(), s2.data());
   for (auto _ : state) {
     benchmark::DoNotOptimize(FloorEncrypt(FloorKey(messageKey.data()), message.c_str(),
                                           message.size(), work.data(), out.data()));

@@ -11,15 +11,8 @@
 namespace sealwort::test {
 namespace {
 
-// The default passphrase of this build, composed the way the library does.
-std::string DefaultPassphrase() {
-  std::string text;
-  for (auto index : config::kPassphraseIndices) text += config::kPassphraseAlphabet[index];
-  return text;
-}
-
 bool DefaultPassphraseIsTheShippedOne() {
-  return DefaultPassphrase() == "erHilcRlngDrYtq6apMc4R-ge48DaatmaK2D";
+  return config::DefaultPassphrase() == "erHilcRlngDrYtq6apMc4R-ge48DaatmaK2D";
 }
 
 TEST(MessageFunctions, KnownAnswersOfTheRealCryptoApi) {
@@ -60,7 +53,7 @@ TEST(MessageFunctions, EveryByteValueRoundTrips) {
 }
 
 TEST(MessageFunctions, PasswordLessFunctionsUseTheDefaultPassphrase) {
-  const std::string passphrase = DefaultPassphrase();
+  const std::string passphrase = config::DefaultPassphrase();
   for (const char *message : {"x", "Hello, world", "three words here"}) {
     const std::string text = Call(Sealwort_EncryptMessage, message).value();
     EXPECT_EQ(text, Call(Sealwort_EncryptMessageWithPassword, passphrase, message));

@@ -14,11 +14,10 @@ bool EnsureInitialized(CEncryptEngine &engine, CDefaultPassphrase &state) {
   std::lock_guard<std::mutex> hold(state.m_lock);
   if (state.m_initialized.load(std::memory_order_relaxed)) return true;
   if (engine.Init() != kOk) return false;
-  char text[sizeof state.m_text] = {};
-  for (int i = 0; i < 36; ++i) text[i] = config::kPassphraseAlphabet[config::kPassphraseIndices[i]];
+  const std::string text = config::DefaultPassphrase();
   std::string key;
-  if (engine.MakeMessageKey(text, key) != kOk) return false;
-  std::memcpy(state.m_text, text, sizeof text);
+  if (engine.MakeMessageKey(text.c_str(), key) != kOk) return false;
+  std::memcpy(state.m_text, text.data(), text.size());
   state.m_messageKey = std::move(key);
   state.m_initialized.store(true, std::memory_order_release);
   return true;
