@@ -88,14 +88,20 @@ Status CEncryptEngine::DeriveKey(const char *password, p::HCRYPTKEY &key) {
   return key != 0 ? kOk : error;
 }
 
-Status CEncryptEngine::EncryptString(const char *password, const char *message,
-                                     std::string &result) {
+template <typename Use>
+Status CEncryptEngine::WithPasswordKey(const char *password, const char *text, Use use) {
   if (hProv.load() == 0) return kFail;
-  if (IsEmpty(password) || IsEmpty(message)) return kInvalidArg;
+  if (IsEmpty(password) || IsEmpty(text)) return kInvalidArg;
   KeyHandle key;
   const Status status = DeriveKey(password, key.out());
   if (status != kOk) return status;
-  return EncryptWithKey(key.get(), message, result);
+  return use(key.get());
+}
+
+Status CEncryptEngine::EncryptString(const char *password, const char *message,
+                                     std::string &result) {
+  return WithPasswordKey(password, message,
+                         [&](p::HCRYPTKEY key) { return EncryptWithKey(key, message, result); });
 }
 
 Status CEncryptEngine::EncryptWithKey(p::HCRYPTKEY key, const char *message, std::string &result) {
@@ -121,12 +127,8 @@ Status CEncryptEngine::EncryptWithKey(p::HCRYPTKEY key, const char *message, std
 
 Status CEncryptEngine::DecryptString(const char *password, const char *ciphertext,
                                      std::string &result) {
-  if (hProv.load() == 0) return kFail;
-  if (IsEmpty(password) || IsEmpty(ciphertext)) return kInvalidArg;
-  KeyHandle key;
-  const Status status = DeriveKey(password, key.out());
-  if (status != kOk) return status;
-  return DecryptWithKey(key.get(), ciphertext, result);
+  return WithPasswordKey(password, ciphertext,
+                         [&](p::HCRYPTKEY key) { return DecryptWithKey(key, ciphertext, result); });
 }
 
 Status CEncryptEngine::DecryptWithKey(p::HCRYPTKEY key, const char *ciphertext,
@@ -148,24 +150,22 @@ Status CEncryptEngine::DecryptWithKey(p::HCRYPTKEY key, const char *ciphertext,
 }
 
 Status CEncryptEngine::MakeMessageKey(const char *password, std::string &key) {
-  if (hProv.load() == 0) return kFail;
   // Both passes are under the password's key, and a final call starts its
   // keystream afresh, so one derived key serves the two.
-  KeyHandle passwordKey;
-  Status status = DeriveKey(password, passwordKey.out());
-  if (status != kOk) return status;
-  std::string first;
-  status = EncryptWithKey(passwordKey.get(), password, first);
-  if (status != kOk) return status;
-  std::reverse(first.begin(), first.end());
-  std::string second;
-  status = EncryptWithKey(passwordKey.get(), first.c_str(), second);
-  if (status != kOk) return status;
-  std::reverse(second.begin(), second.end());
-  constexpr std::size_t kKeyLength = 16;
-  const std::size_t start = second.size() > kKeyLength ? (second.size() - kKeyLength) / 2 : 0;
-  key = second.substr(start, kKeyLength);
-  return kOk;
+  return WithPasswordKey(password, password, [&](p::HCRYPTKEY passwordKey) {
+    std::string first;
+    Status status = EncryptWithKey(passwordKey, password, first);
+    if (status != kOk) return status;
+    std::reverse(first.begin(), first.end());
+    std::string second;
+    status = EncryptWithKey(passwordKey, first.c_str(), second);
+    if (status != kOk) return status;
+    std::reverse(second.begin(), second.end());
+    constexpr std::size_t kKeyLength = 16;
+    const std::size_t start = second.size() > kKeyLength ? (second.size() - kKeyLength) / 2 : 0;
+    key = second.substr(start, kKeyLength);
+    return kOk;
+  });
 }
 
 }  // namespace sealwort

@@ -45,6 +45,11 @@ class CEncryptEngine {
 
  private:
   Status DeriveKey(const char *password, platform::HCRYPTKEY &key);
+  // Runs `use` on the key derived from `password`, after the checks every
+  // pass makes: kFail without a context (first), kInvalidArg for a null or
+  // empty `password` or `text`.  The key is destroyed afterwards.
+  template <typename Use>
+  Status WithPasswordKey(const char *password, const char *text, Use use);
   Status EncryptWithKey(platform::HCRYPTKEY key, const char *message, std::string &result);
   Status DecryptWithKey(platform::HCRYPTKEY key, const char *ciphertext, std::string &result);
 
