@@ -8,12 +8,12 @@ namespace sealwort::aes {
 
 namespace {
 
-// Runs `process(out, in, n)` over the first `release` bytes (a multiple of
-// 16) of the pending bytes followed by the input: first the pending block
-// completed from the input, then whole blocks of the input itself.  What
-// is left becomes the pending bytes.
-template <typename Process>
-std::size_t Run(Process process, unsigned char *pending, std::size_t &pendingLength,
+// Runs `mode` over the first `release` bytes (a multiple of 16) of the
+// pending bytes followed by the input: first the pending block completed
+// from the input, then whole blocks of the input itself.  What is left
+// becomes the pending bytes.
+template <typename Mode>
+std::size_t Run(Mode &mode, unsigned char *pending, std::size_t &pendingLength,
                 const unsigned char *in, std::size_t length, unsigned char *out,
                 std::size_t release) {
   if (length == 0) return 0;
@@ -21,14 +21,14 @@ std::size_t Run(Process process, unsigned char *pending, std::size_t &pendingLen
   if (release > 0 && pendingLength > 0) {
     const std::size_t take = kBlockSize - pendingLength;
     std::memcpy(pending + pendingLength, in, take);
-    process(out, pending, kBlockSize);
+    mode.Process(out, pending, kBlockSize);
     in += take;
     length -= take;
     release -= kBlockSize;
     pendingLength = 0;
     written = kBlockSize;
   }
-  if (release > 0) process(out + written, in, release);
+  if (release > 0) mode.Process(out + written, in, release);
   written += release;
   std::memcpy(pending + pendingLength, in + release, length - release);
   pendingLength += length - release;
@@ -45,10 +45,7 @@ EncryptStream::~EncryptStream() { CryptoPP::SecureWipeArray(pending_, kBlockSize
 
 std::size_t EncryptStream::Update(const unsigned char *in, std::size_t length, unsigned char *out) {
   const std::size_t release = (pendingLength_ + length) / kBlockSize * kBlockSize;
-  const auto process = [this](unsigned char *to, const unsigned char *from, std::size_t n) {
-    mode_.Process(to, from, n);
-  };
-  return Run(process, pending_, pendingLength_, in, length, out, release);
+  return Run(mode_, pending_, pendingLength_, in, length, out, release);
 }
 
 std::size_t EncryptStream::Final(unsigned char *out) {
@@ -68,10 +65,7 @@ std::size_t DecryptStream::Update(const unsigned char *in, std::size_t length, u
   if (length == 0) return 0;  // keeps an empty stream at no pending bytes
   // 1 to 16 bytes stay pending, so the last block is there for Final.
   const std::size_t release = (pendingLength_ + length - 1) / kBlockSize * kBlockSize;
-  const auto process = [this](unsigned char *to, const unsigned char *from, std::size_t n) {
-    mode_.Process(to, from, n);
-  };
-  return Run(process, pending_, pendingLength_, in, length, out, release);
+  return Run(mode_, pending_, pendingLength_, in, length, out, release);
 }
 
 std::size_t DecryptStream::Final(unsigned char *out) {
