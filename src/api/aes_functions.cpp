@@ -11,9 +11,6 @@ namespace sealwort {
 
 namespace {
 
-enum class Direction { Encrypt, Decrypt };
-enum class Text { AsIs, Utf8 };
-
 HostBuffer Transform(const unsigned char *data, std::size_t length,
                      const CryptoPP::SecByteBlock &keyBlock, Direction direction, Text text) {
   if (direction == Direction::Encrypt) {

@@ -4,6 +4,11 @@
 
 namespace sealwort {
 
+// What an exported function does, and whether it converts text between
+// the local code page and UTF-8 around the cipher.
+enum class Direction { Encrypt, Decrypt };
+enum class Text { AsIs, Utf8 };
+
 template <typename Work>
 int ContainFailures(Work work) noexcept {
   try {

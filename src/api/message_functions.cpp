@@ -13,9 +13,6 @@ namespace sealwort {
 
 namespace {
 
-enum class Direction { Encrypt, Decrypt };
-enum class Text { AsIs, Utf8 };
-
 // Without `withPassword` the message key comes from the default passphrase.
 int RunMessage(const char *password, bool withPassword, const char *pszMessage, char **ppszResult,
                Direction direction, Text text) noexcept {
