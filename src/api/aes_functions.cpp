@@ -60,25 +60,25 @@ using sealwort::Text;
 
 extern "C" {
 
-int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
                                        const unsigned char *pKey, int32_t nKeyLen,
                                        unsigned char **ppOut, int32_t *pnOutLen) {
   return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Encrypt, Text::AsIs);
 }
 
-int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
                                        const unsigned char *pKey, int32_t nKeyLen,
                                        unsigned char **ppOut, int32_t *pnOutLen) {
   return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Decrypt, Text::AsIs);
 }
 
-int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
                                                const unsigned char *pKey, int32_t nKeyLen,
                                                unsigned char **ppOut, int32_t *pnOutLen) {
   return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Encrypt, Text::Utf8);
 }
 
-int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
                                                const unsigned char *pKey, int32_t nKeyLen,
                                                unsigned char **ppOut, int32_t *pnOutLen) {
   return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Decrypt, Text::Utf8);
