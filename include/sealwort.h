@@ -25,6 +25,12 @@
  *   - Every function may be called from any thread at any time, concurrently
  *     with any other.  The library creates no threads and keeps no per-thread
  *     state.  No exception ever leaves a function.
+ *   - fork(): the child may call every function, whenever the fork happens.
+ *     A fork made while another thread runs the one-time initialization of
+ *     the first message call waits until it has finished.
+ *   - The 32-bit Sealwort.dll takes any stack alignment its caller gives
+ *     (the ABI promises 4 bytes) and keeps the callee-saved registers, the
+ *     direction flag, the x87 control word and MXCSR as it found them.
  *
  * Local code page: the UTF8 variants convert between the caller's narrow
  * text and UTF-8.  On Windows the caller's text is in the ANSI code page

@@ -61,26 +61,26 @@ using sealwort::Text;
 extern "C" {
 
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
-                                       const unsigned char *pKey, int32_t nKeyLen,
-                                       unsigned char **ppOut, int32_t *pnOutLen) {
+                                                      const unsigned char *pKey, int32_t nKeyLen,
+                                                      unsigned char **ppOut, int32_t *pnOutLen) {
   return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Encrypt, Text::AsIs);
 }
 
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
-                                       const unsigned char *pKey, int32_t nKeyLen,
-                                       unsigned char **ppOut, int32_t *pnOutLen) {
+                                                      const unsigned char *pKey, int32_t nKeyLen,
+                                                      unsigned char **ppOut, int32_t *pnOutLen) {
   return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Decrypt, Text::AsIs);
 }
 
-SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
-                                               const unsigned char *pKey, int32_t nKeyLen,
-                                               unsigned char **ppOut, int32_t *pnOutLen) {
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(
+    const unsigned char *pData, int32_t nDataLen, const unsigned char *pKey, int32_t nKeyLen,
+    unsigned char **ppOut, int32_t *pnOutLen) {
   return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Encrypt, Text::Utf8);
 }
 
-SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(const unsigned char *pData, int32_t nDataLen,
-                                               const unsigned char *pKey, int32_t nKeyLen,
-                                               unsigned char **ppOut, int32_t *pnOutLen) {
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(
+    const unsigned char *pData, int32_t nDataLen, const unsigned char *pKey, int32_t nKeyLen,
+    unsigned char **ppOut, int32_t *pnOutLen) {
   return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Decrypt, Text::Utf8);
 }
 

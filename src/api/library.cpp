@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
 #include "sealwort_build_config.h"
 
 namespace sealwort {
@@ -22,5 +26,26 @@ bool EnsureInitialized(CEncryptEngine &engine, CDefaultPassphrase &state) {
   state.m_initialized.store(true, std::memory_order_release);
   return true;
 }
+
+#ifndef _WIN32
+namespace {
+
+// A child of fork() has only the forking thread: an initialization that
+// another thread was running would leave its lock held for ever, and the
+// passphrase half written.  So a fork waits for it to end, and both sides
+// release the lock afterwards.
+void HoldInitialization() { g_defaultPassphrase.m_lock.lock(); }
+void ReleaseInitialization() { g_defaultPassphrase.m_lock.unlock(); }
+
+// glibc drops the handlers when the library is unloaded.  Registering fails
+// only for want of memory at load; forks then stay as they were without it.
+struct ForkHandlers {
+  ForkHandlers() {
+    pthread_atfork(HoldInitialization, ReleaseInitialization, ReleaseInitialization);
+  }
+} const g_forkHandlers;
+
+}  // namespace
+#endif
 
 }  // namespace sealwort

@@ -51,41 +51,47 @@ using sealwort::Text;
 
 extern "C" {
 
-SEALWORT_ENTRY int SEALWORT_CALL Sealwort_EncryptMessage(const char *pszMessage, char **ppszResult) {
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_EncryptMessage(const char *pszMessage,
+                                                         char **ppszResult) {
   return RunMessage(nullptr, false, pszMessage, ppszResult, Direction::Encrypt, Text::AsIs);
 }
 
-SEALWORT_ENTRY int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage, char **ppszResult) {
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_DecryptMessage(const char *pszMessage,
+                                                         char **ppszResult) {
   return RunMessage(nullptr, false, pszMessage, ppszResult, Direction::Decrypt, Text::AsIs);
 }
 
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_EncryptMessageWithPassword(const char *pszPassword,
-                                                      const char *pszMessage, char **ppszResult) {
+                                                                     const char *pszMessage,
+                                                                     char **ppszResult) {
   return RunMessage(pszPassword, true, pszMessage, ppszResult, Direction::Encrypt, Text::AsIs);
 }
 
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_DecryptMessageWithPassword(const char *pszPassword,
-                                                      const char *pszMessage, char **ppszResult) {
+                                                                     const char *pszMessage,
+                                                                     char **ppszResult) {
   return RunMessage(pszPassword, true, pszMessage, ppszResult, Direction::Decrypt, Text::AsIs);
 }
 
-SEALWORT_ENTRY int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage, char **ppszResult) {
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_EncryptMessageWithUTF8(const char *pszMessage,
+                                                                 char **ppszResult) {
   return RunMessage(nullptr, false, pszMessage, ppszResult, Direction::Encrypt, Text::Utf8);
 }
 
-SEALWORT_ENTRY int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage, char **ppszResult) {
+SEALWORT_ENTRY int SEALWORT_CALL Sealwort_DecryptMessageWithUTF8(const char *pszMessage,
+                                                                 char **ppszResult) {
   return RunMessage(nullptr, false, pszMessage, ppszResult, Direction::Decrypt, Text::Utf8);
 }
 
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_EncryptMessageWithPasswordAndUTF8(const char *pszPassword,
-                                                             const char *pszMessage,
-                                                             char **ppszResult) {
+                                                                            const char *pszMessage,
+                                                                            char **ppszResult) {
   return RunMessage(pszPassword, true, pszMessage, ppszResult, Direction::Encrypt, Text::Utf8);
 }
 
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_DecryptMessageWithPasswordAndUTF8(const char *pszPassword,
-                                                             const char *pszMessage,
-                                                             char **ppszResult) {
+                                                                            const char *pszMessage,
+                                                                            char **ppszResult) {
   return RunMessage(pszPassword, true, pszMessage, ppszResult, Direction::Decrypt, Text::Utf8);
 }
 
