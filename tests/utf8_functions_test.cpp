@@ -2,7 +2,11 @@
 // bytes and the UTF-8 bytes differ.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sealwort.h"
 #include "support/bytes.h"
@@ -106,6 +110,45 @@ TEST(Utf8Functions, AesEdgeCases) {
   EXPECT_EQ(out, &marker);
   EXPECT_EQ(length, 5);
 }
+
+#ifndef _WIN32
+// The table shared with the Python module's tests (tests/data).
+std::vector<std::pair<std::string, std::string>> DecodingCases() {
+  std::ifstream file(SEALWORT_TEST_DATA_DIR "/utf8_decoding.txt");
+  EXPECT_TRUE(file) << "cannot read " SEALWORT_TEST_DATA_DIR "/utf8_decoding.txt";
+  std::vector<std::pair<std::string, std::string>> cases;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string bytes, text;
+    fields >> bytes >> text;
+    const Bytes b = FromHex(bytes), t = FromHex(text);
+    cases.emplace_back(std::string(b.begin(), b.end()), std::string(t.begin(), t.end()));
+  }
+  return cases;
+}
+
+// In a UTF-8 locale the UTF-8 forms are their plain twins, with ill-formed
+// UTF-8 read as U+FFFD per maximal subpart: what a caller that converts
+// text to UTF-8 itself, as the Python module does, gets from the plain forms.
+TEST(Utf8Functions, InAUtf8LocaleAreThePlainFormsWithIllFormedBytesRepaired) {
+  SEALWORT_USE_LOCALE("en_US.UTF-8");
+  const auto cases = DecodingCases();
+  ASSERT_GT(cases.size(), 10u);
+  for (const auto &[bytes, text] : cases) {
+    const std::string message = Text(Sealwort_EncryptMessageWithPassword, "pw", bytes);
+    EXPECT_EQ(Text(Sealwort_DecryptMessageWithPasswordAndUTF8, "pw", message), text)
+        << Hex(AsBytes(bytes));
+    EXPECT_EQ(Text(Sealwort_DecryptMessageWithUTF8, Text(Sealwort_EncryptMessage, bytes)), text);
+    EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, Bytes_(Sealwort_AES_Encrypt, bytes)), text);
+    EXPECT_EQ(Text(Sealwort_EncryptMessageWithPasswordAndUTF8, "pw", bytes),
+              Text(Sealwort_EncryptMessageWithPassword, "pw", text));
+    EXPECT_EQ(Text(Sealwort_EncryptMessageWithUTF8, text), Text(Sealwort_EncryptMessage, text));
+    EXPECT_EQ(Bytes_(Sealwort_AES_EncryptWithUTF8, bytes), Bytes_(Sealwort_AES_Encrypt, text));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace sealwort::test

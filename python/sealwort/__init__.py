@@ -1,161 +1,303 @@
-"""Sealwort from Python: the library's message and AES functions over ctypes.
+"""Sealwort from Python: the library's message and AES functions.
 
-Message ciphertexts are Base64 text (str).  The plain message functions
-encrypt the message's bytes as they are (a str is taken as UTF-8) and
-decrypt to bytes; the ``*_utf8`` ones take and give str, which the library
-converts between the locale's character set and UTF-8.  The AES functions
-take and give bytes; their ``*_utf8`` forms take and give str the same way.
-A call the library refuses raises SealwortError; every result buffer is
-released with Sealwort_FreeBuffer, whatever happens.
+Two families, with the formats of the C library and Sealwort.dll:
+
+- Messages: a text is encrypted into Base64 text (``str``) under a password
+  or under the build's default passphrase, and back.
+- AES: bytes are encrypted with AES-256-CBC under a key of 0 to 32 bytes,
+  and back.
+
+Bytes and text:
+
+- Data, keys and bytes passwords are bytes-like objects (``bytes``,
+  ``bytearray``, ``memoryview``, ...); ``bytes`` and writable buffers are
+  read in place, without a copy.  Anything else is a ``TypeError``.
+- The ``*_utf8`` functions take and give ``str``.  The module converts
+  between ``str`` and UTF-8 itself, whatever the process's locale, so their
+  ciphertexts are those of the library's UTF-8 forms in a UTF-8 locale;
+  decrypted bytes that are not valid UTF-8 become U+FFFD, one per maximal
+  ill-formed subpart, as the library makes them.
+- The plain message functions encrypt bytes as they are; given ``str`` they
+  encode it with ``encoding`` (UTF-8 unless said otherwise), and a character
+  the encoding lacks raises ``UnicodeEncodeError``, never becomes ``?``.
+  Their decryptions give ``bytes``.
+
+Errors: every refusal raises a subclass of :class:`SealwortError` (itself a
+``ValueError``) that names the argument and the reason; lengths are checked
+against the library's limits before any call.  A wrong message password is
+not detected: the format has no check value, so decryption gives other text.
+
+Every function may be called from any thread.
 """
-import ctypes
-import locale
-import os
+import array
+import mmap
+from typing import Optional, Union
+
+from sealwort import _native
+from sealwort._native import AES_MAX_PLAINTEXT, MAX_KEY_LENGTH, MAX_MESSAGE_LENGTH
 
 __all__ = [
-    "SealwortError", "encrypt_message", "decrypt_message", "encrypt_message_with_password",
+    "SealwortError", "LimitError", "EmptyInputError", "DecryptionError",
+    "MAX_KEY_LENGTH", "AES_MAX_PLAINTEXT", "MAX_MESSAGE_LENGTH",
+    "encrypt_message", "decrypt_message", "encrypt_message_with_password",
     "decrypt_message_with_password", "encrypt_message_utf8", "decrypt_message_utf8",
     "encrypt_message_with_password_utf8", "decrypt_message_with_password_utf8", "aes_encrypt",
     "aes_decrypt", "aes_encrypt_utf8", "aes_decrypt_utf8",
 ]
 
+#: What the byte arguments take: any object with the buffer protocol (the
+#: common ones named, for type checkers).
+BytesLike = Union[bytes, bytearray, memoryview, "array.array[int]", mmap.mmap]
+#: A message, password or ciphertext: bytes-like, or str to be encoded.
+TextLike = Union[str, BytesLike]
+
 
 class SealwortError(ValueError):
-    """The library returned 0: the input was refused (a wrong AES key or damaged
-    ciphertext, an empty message or password, a length past the limits)."""
+    """An input the library refuses; the message says which and why."""
 
 
-def _load():
-    names = []
-    if os.environ.get("SEALWORT_LIBRARY"):
-        names.append(os.environ["SEALWORT_LIBRARY"])
+class LimitError(SealwortError, OverflowError):
+    """A length past one of the library's limits (key, data or message)."""
+
+
+class EmptyInputError(SealwortError):
+    """An empty password, message or ciphertext, which the library refuses."""
+
+
+class DecryptionError(SealwortError):
+    """An AES ciphertext that does not decrypt: wrong key or damaged ciphertext."""
+
+
+def _view(value: object, name: str) -> memoryview:
+    """A C-contiguous byte view of a bytes-like argument."""
+    if isinstance(value, str):
+        raise TypeError(f"{name} must be a bytes-like object, not str")
     try:
-        from sealwort import _location  # written when the module is installed
-        names.append(_location.LIBRARY)
-    except ImportError:
-        pass
-    names.append("Sealwort.dll" if os.name == "nt" else "libsealwort.so.1")
-    errors = []
-    for name in names:
-        try:
-            return ctypes.CDLL(name)
-        except OSError as error:
-            errors.append(str(error))
-    raise ImportError("cannot load the Sealwort library: " + "; ".join(errors))
+        view = memoryview(value)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"{name} must be a bytes-like object, not {type(value).__name__}") from None
+    if not view.c_contiguous:
+        view = memoryview(view.tobytes())
+    return view.cast("B") if view.format != "B" or view.ndim != 1 else view
 
 
-_lib = _load()
-_char_pp = ctypes.POINTER(ctypes.c_char_p)
-_byte_p = ctypes.POINTER(ctypes.c_ubyte)
-_lib.Sealwort_FreeBuffer.argtypes = [ctypes.c_void_p]
-_lib.Sealwort_FreeBuffer.restype = None
-for _name in ["EncryptMessage", "DecryptMessage", "EncryptMessageWithUTF8", "DecryptMessageWithUTF8"]:
-    getattr(_lib, "Sealwort_" + _name).argtypes = [ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p)]
-for _name in ["EncryptMessageWithPassword", "DecryptMessageWithPassword",
-              "EncryptMessageWithPasswordAndUTF8", "DecryptMessageWithPasswordAndUTF8"]:
-    getattr(_lib, "Sealwort_" + _name).argtypes = [
-        ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p)]
-for _name in ["AES_Encrypt", "AES_Decrypt", "AES_EncryptWithUTF8", "AES_DecryptWithUTF8"]:
-    getattr(_lib, "Sealwort_" + _name).argtypes = [
-        ctypes.c_char_p, ctypes.c_int32, ctypes.c_char_p, ctypes.c_int32,
-        ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_int32)]
+def _check_length(length: int, limit: int, name: str, what: str) -> None:
+    if length > limit:
+        raise LimitError(f"{name} is {length} bytes; {what} is {limit}")
 
 
-def _local(text):
-    return text.encode(locale.getpreferredencoding(False))
-
-
-def _text(value, what):
-    """Bytes of a message or password, which a NUL byte would cut short."""
-    data = value.encode("utf-8") if isinstance(value, str) else bytes(value)
+def _text(value: object, name: str, encoding: str, limit: int = _native.MAX_INPUT_LENGTH) -> bytes:
+    """The bytes of a message, password or ciphertext, checked as the library
+    would refuse them: not empty, no NUL byte (it ends a C string), not too long."""
+    if isinstance(value, str):
+        data = value.encode(encoding)
+    else:
+        data = _view(value, name).tobytes()
+    if not data:
+        raise EmptyInputError(f"empty {name}")
+    _check_length(len(data), limit, name, "the longest the library takes")
     if b"\0" in data:
-        raise ValueError(what + " holds a NUL byte, which the library cannot carry")
+        raise SealwortError(f"{name} holds a NUL byte, which ends a C string")
     return data
 
 
-def _call_text(name, *arguments):
-    out = ctypes.c_void_p()
-    ok = getattr(_lib, "Sealwort_" + name)(*arguments, ctypes.byref(out))
-    try:
-        if ok != 1:
-            raise SealwortError("Sealwort_" + name + " failed")
-        return ctypes.string_at(out.value)
-    finally:
-        if out.value:
-            _lib.Sealwort_FreeBuffer(out)
+def _str(value: object, name: str) -> str:
+    if not isinstance(value, str):
+        raise TypeError(f"{name} must be str, not {type(value).__name__}")
+    return value
 
 
-def _call_bytes(name, data, key):
-    data, key = bytes(data), bytes(key)
-    out = ctypes.c_void_p()
-    length = ctypes.c_int32(0)
-    ok = getattr(_lib, "Sealwort_" + name)(data, len(data), key, len(key), ctypes.byref(out),
-                                           ctypes.byref(length))
-    try:
-        if ok != 1:
-            raise SealwortError("Sealwort_" + name + " failed")
-        return ctypes.string_at(out.value, length.value)
-    finally:
-        if out.value:
-            _lib.Sealwort_FreeBuffer(out)
+def _ciphertext(value: object) -> bytes:
+    """A message ciphertext: Base64 text, as str or ASCII bytes."""
+    if isinstance(value, str) and not value.isascii():
+        raise SealwortError("ciphertext is not Base64 text: it holds non-ASCII characters")
+    return _text(value, "ciphertext", "ascii")
 
 
-def encrypt_message(message):
-    """Base64 ciphertext of a message under the build's default passphrase."""
-    return _call_text("EncryptMessage", _text(message, "the message")).decode("ascii")
+def _run_text(name: str, *arguments: bytes) -> bytes:
+    result = _native.call_text(name, *arguments)
+    if result is None:
+        # Every refusal was checked above: what is left is memory.
+        raise MemoryError(f"Sealwort_{name} ran out of memory")
+    return result
 
 
-def decrypt_message(ciphertext):
-    """The bytes of a message encrypted under the default passphrase."""
-    return _call_text("DecryptMessage", _text(ciphertext, "the ciphertext"))
+def _message(message: object, encoding: str) -> bytes:
+    return _text(message, "message", encoding, MAX_MESSAGE_LENGTH)
 
 
-def encrypt_message_with_password(password, message):
-    return _call_text("EncryptMessageWithPassword", _text(password, "the password"),
-                      _text(message, "the message")).decode("ascii")
+def _password(password: object, encoding: str) -> bytes:
+    return _text(password, "password", encoding)
 
 
-def decrypt_message_with_password(password, ciphertext):
-    return _call_text("DecryptMessageWithPassword", _text(password, "the password"),
-                      _text(ciphertext, "the ciphertext"))
+def _utf8_message(message: object) -> bytes:
+    return _message(_str(message, "message"), "utf-8")
 
 
-def encrypt_message_utf8(message):
-    """As encrypt_message over the UTF-8 form of a str."""
-    return _call_text("EncryptMessageWithUTF8", _text(_local(message), "the message")).decode("ascii")
+def _from_utf8(data: bytes) -> str:
+    return data.decode("utf-8", "replace")
 
 
-def decrypt_message_utf8(ciphertext):
-    """As decrypt_message, the UTF-8 message given back as a str."""
-    local = _call_text("DecryptMessageWithUTF8", _text(ciphertext, "the ciphertext"))
-    return local.decode(locale.getpreferredencoding(False))
+def encrypt_message(message: TextLike, *, encoding: str = "utf-8") -> str:
+    """Encrypts a message under the build's default passphrase.
+
+    Takes the message as bytes-like (used as it is) or str (encoded with
+    ``encoding``).  Gives the Base64 ciphertext.  Raises EmptyInputError for
+    an empty message, SealwortError for a NUL byte, LimitError past
+    MAX_MESSAGE_LENGTH bytes, UnicodeEncodeError for a character
+    ``encoding`` lacks, TypeError for any other type.
+    """
+    return _run_text("EncryptMessage", _message(message, encoding)).decode("ascii")
 
 
-def encrypt_message_with_password_utf8(password, message):
-    return _call_text("EncryptMessageWithPasswordAndUTF8", _text(password, "the password"),
-                      _text(_local(message), "the message")).decode("ascii")
+def decrypt_message(ciphertext: TextLike) -> bytes:
+    """Decrypts a ciphertext of :func:`encrypt_message` (or the library's).
+
+    Takes the Base64 text as str or ASCII bytes; characters outside the
+    Base64 alphabet are skipped, as the library reads it.  Gives the
+    message's bytes.  Raises EmptyInputError for an empty ciphertext,
+    SealwortError for non-ASCII text or a NUL byte, TypeError for any other
+    type.
+    """
+    return _run_text("DecryptMessage", _ciphertext(ciphertext))
 
 
-def decrypt_message_with_password_utf8(password, ciphertext):
-    local = _call_text("DecryptMessageWithPasswordAndUTF8", _text(password, "the password"),
-                       _text(ciphertext, "the ciphertext"))
-    return local.decode(locale.getpreferredencoding(False))
+def encrypt_message_with_password(password: TextLike, message: TextLike, *,
+                                  encoding: str = "utf-8") -> str:
+    """Encrypts a message under a password.
+
+    Takes the password and the message as bytes-like (used as they are) or
+    str (encoded with ``encoding``).  Gives the Base64 ciphertext.  Raises
+    EmptyInputError for an empty password or message, and otherwise as
+    :func:`encrypt_message`.
+    """
+    return _run_text("EncryptMessageWithPassword", _password(password, encoding),
+                     _message(message, encoding)).decode("ascii")
 
 
-def aes_encrypt(data, key):
-    """AES-256-CBC ciphertext of bytes under a key of 0 to 32 bytes."""
-    return _call_bytes("AES_Encrypt", data, key)
+def decrypt_message_with_password(password: TextLike, ciphertext: TextLike, *,
+                                  encoding: str = "utf-8") -> bytes:
+    """Decrypts a ciphertext of :func:`encrypt_message_with_password`.
+
+    Takes the password as bytes-like or str (encoded with ``encoding``) and
+    the ciphertext as :func:`decrypt_message` does.  Gives the message's
+    bytes; a wrong password gives other bytes, not an error.  Raises
+    EmptyInputError for an empty password or ciphertext, and otherwise as
+    :func:`decrypt_message`.
+    """
+    return _run_text("DecryptMessageWithPassword", _password(password, encoding),
+                     _ciphertext(ciphertext))
 
 
-def aes_decrypt(ciphertext, key):
-    return _call_bytes("AES_Decrypt", ciphertext, key)
+def encrypt_message_utf8(message: str) -> str:
+    """Encrypts the UTF-8 form of a str under the default passphrase.
+
+    Gives the ciphertext Sealwort_EncryptMessageWithUTF8 makes of the same
+    text, whatever the locale.  Raises TypeError unless the message is str,
+    UnicodeEncodeError for a lone surrogate, and otherwise as
+    :func:`encrypt_message`.
+    """
+    return _run_text("EncryptMessage", _utf8_message(message)).decode("ascii")
 
 
-def aes_encrypt_utf8(text, key):
-    """AES-256-CBC ciphertext of the UTF-8 form of a str."""
-    return _call_bytes("AES_EncryptWithUTF8", _local(text), key)
+def decrypt_message_utf8(ciphertext: TextLike) -> str:
+    """Decrypts a ciphertext of UTF-8 text under the default passphrase.
+
+    Gives the text as str; bytes that are not valid UTF-8 become U+FFFD, one
+    per maximal ill-formed subpart.  Raises as :func:`decrypt_message`.
+    """
+    return _from_utf8(_run_text("DecryptMessage", _ciphertext(ciphertext)))
 
 
-def aes_decrypt_utf8(ciphertext, key):
-    return _call_bytes("AES_DecryptWithUTF8", ciphertext, key).decode(
-        locale.getpreferredencoding(False))
+def encrypt_message_with_password_utf8(password: TextLike, message: str) -> str:
+    """Encrypts the UTF-8 form of a str under a password.
+
+    Takes the password as bytes-like (used as it is) or str (as UTF-8).
+    Gives the ciphertext Sealwort_EncryptMessageWithPasswordAndUTF8 makes of
+    the same text, whatever the locale.  Raises as
+    :func:`encrypt_message_utf8`, and EmptyInputError for an empty password.
+    """
+    return _run_text("EncryptMessageWithPassword", _password(password, "utf-8"),
+                     _utf8_message(message)).decode("ascii")
+
+
+def decrypt_message_with_password_utf8(password: TextLike, ciphertext: TextLike) -> str:
+    """Decrypts a ciphertext of UTF-8 text under a password.
+
+    Takes the password as bytes-like or str (as UTF-8).  Gives the text as
+    str, ill-formed UTF-8 as U+FFFD as :func:`decrypt_message_utf8` does.
+    Raises as :func:`decrypt_message_with_password`.
+    """
+    return _from_utf8(_run_text("DecryptMessageWithPassword", _password(password, "utf-8"),
+                                _ciphertext(ciphertext)))
+
+
+def _aes(name: str, data: BytesLike, key: BytesLike, data_name: str, limit: int,
+         limit_name: str) -> Optional[bytes]:
+    data_view = _view(data, data_name)
+    key_view = _view(key, "key")
+    _check_length(key_view.nbytes, MAX_KEY_LENGTH, "key", "the longest AES key")
+    _check_length(data_view.nbytes, limit, data_name, limit_name)
+    return _native.call_bytes(name, _native.pointer_to(data_view), data_view.nbytes,
+                              _native.pointer_to(key_view), key_view.nbytes)
+
+
+def _aes_encrypt(name: str, data: BytesLike, key: BytesLike) -> bytes:
+    result = _aes(name, data, key, "data", AES_MAX_PLAINTEXT, "the longest AES plaintext")
+    if result is None:
+        raise MemoryError(f"Sealwort_{name} ran out of memory")
+    return result
+
+
+def _aes_decrypt(name: str, ciphertext: BytesLike, key: BytesLike) -> bytes:
+    length = _view(ciphertext, "ciphertext").nbytes
+    if length == 0 or length % 16 != 0:
+        raise DecryptionError(f"wrong key or damaged ciphertext: {length} bytes is not a "
+                              "positive multiple of the AES block (16)")
+    result = _aes(name, ciphertext, key, "ciphertext", _native.MAX_INPUT_LENGTH,
+                  "the longest AES ciphertext")
+    if result is None:
+        raise DecryptionError("wrong key or damaged ciphertext")
+    return result
+
+
+def aes_encrypt(data: BytesLike, key: BytesLike) -> bytes:
+    """Encrypts bytes with AES-256-CBC under a key of 0 to 32 bytes.
+
+    Gives 16 * (len(data) // 16 + 1) bytes of raw ciphertext.  Raises
+    LimitError for a key over MAX_KEY_LENGTH bytes or data over
+    AES_MAX_PLAINTEXT bytes, TypeError unless both are bytes-like.
+    """
+    return _aes_encrypt("AES_Encrypt", data, key)
+
+
+def aes_decrypt(ciphertext: BytesLike, key: BytesLike) -> bytes:
+    """Decrypts an AES ciphertext of :func:`aes_encrypt` (or the library's).
+
+    Gives the plaintext bytes.  Raises DecryptionError ("wrong key or
+    damaged ciphertext") when the padding does not check or the length is
+    not a positive multiple of 16, LimitError for a key over MAX_KEY_LENGTH
+    bytes, TypeError unless both are bytes-like.  There is no other
+    integrity check: a wrong key may, rarely, give garbage.
+    """
+    return _aes_decrypt("AES_Decrypt", ciphertext, key)
+
+
+def aes_encrypt_utf8(text: str, key: BytesLike) -> bytes:
+    """Encrypts the UTF-8 form of a str with AES-256-CBC.
+
+    Gives the ciphertext Sealwort_AES_EncryptWithUTF8 makes of the same text,
+    whatever the locale.  Raises TypeError unless the text is str,
+    UnicodeEncodeError for a lone surrogate, and otherwise as
+    :func:`aes_encrypt`.
+    """
+    return _aes_encrypt("AES_Encrypt", _str(text, "text").encode("utf-8"), key)
+
+
+def aes_decrypt_utf8(ciphertext: BytesLike, key: BytesLike) -> str:
+    """Decrypts an AES ciphertext of UTF-8 text.
+
+    Gives the text as str; bytes that are not valid UTF-8 become U+FFFD, one
+    per maximal ill-formed subpart.  Raises as :func:`aes_decrypt`.
+    """
+    return _from_utf8(_aes_decrypt("AES_Decrypt", ciphertext, key))

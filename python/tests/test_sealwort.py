@@ -1,17 +1,23 @@
-"""The Python module against the library just built (SEALWORT_LIBRARY), its
-known answers, and AES against Python's cryptography package."""
-import locale
+"""The Python module against the library just built (SEALWORT_LIBRARY): known
+answers, AES against Python's cryptography package, argument types, limits
+and errors.  The suite runs under a UTF-8 and under a Latin-1 locale: no
+result may depend on it."""
+import array
+import mmap
+import pathlib
+import re
+from typing import Callable, List, Tuple
 
 import pytest
+from cryptography.hazmat.primitives import padding
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 import sealwort
 
-cryptography = pytest.importorskip("cryptography.hazmat.primitives.ciphers")
-from cryptography.hazmat.primitives import padding  # noqa: E402
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes  # noqa: E402
+ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
-def reference_aes(data, key):
+def reference_aes(data: bytes, key: bytes) -> bytes:
     """The same format with another implementation: the key then 0x80 up to 32
     bytes, the build's default IV, PKCS #7."""
     block = key + b"\x80" * (32 - len(key))
@@ -24,29 +30,54 @@ def reference_aes(data, key):
 @pytest.mark.parametrize("function, args, expected", [
     (sealwort.encrypt_message, ("Hello, world",), "x4io/L4WM+XW4yJMnw=="),
     (sealwort.decrypt_message, ("x4io/L4WM+XW4yJMnw==",), b"Hello, world"),
+    (sealwort.decrypt_message, (b"x4io /L4W\nM+XW4y=JMnw==",), b"Hello, world"),
     (sealwort.encrypt_message_with_password, ("password", "Hello, world"), "+ipoYT4heZQnB5moMg=="),
+    (sealwort.encrypt_message_with_password, (b"password", bytearray(b"Hello, world")),
+     "+ipoYT4heZQnB5moMg=="),
     (sealwort.decrypt_message_with_password, ("password", "+ipoYT4heZQnB5moMg=="), b"Hello, world"),
     (sealwort.encrypt_message_utf8, ("Hello, world",), "x4io/L4WM+XW4yJMnw=="),
     (sealwort.decrypt_message_utf8, ("x4io/L4WM+XW4yJMnw==",), "Hello, world"),
 ])
-def test_known_answers(function, args, expected):
+def test_known_answers(function: Callable[..., object], args: Tuple[object, ...],
+                       expected: object) -> None:
     assert function(*args) == expected
 
 
 @pytest.mark.parametrize("size", [0, 1, 15, 16, 17, 1000])
 @pytest.mark.parametrize("key", [b"", b"k", b"0123456789abcdef0123456789abcdef"])
-def test_aes_matches_a_second_implementation(size, key):
-    data = bytes(range(256)) * (size // 256 + 1)
-    data = data[:size]
+def test_aes_matches_a_second_implementation(size: int, key: bytes) -> None:
+    data = (bytes(range(256)) * (size // 256 + 1))[:size]
     cipher = sealwort.aes_encrypt(data, key)
     assert cipher == reference_aes(data, key)
     assert sealwort.aes_decrypt(cipher, key) == data
 
 
-def test_utf8_forms_round_trip_text():
-    if locale.getpreferredencoding(False).lower().replace("-", "") != "utf8":
-        pytest.skip("needs a UTF-8 locale")
-    text = "Gr\u00fc\u00dfe, caf\u00e9"
+def decoding_cases() -> List[Tuple[bytes, str]]:
+    """The table the C tests check the library's UTF-8 forms against."""
+    cases = []
+    for line in (ROOT / "tests" / "data" / "utf8_decoding.txt").read_text().splitlines():
+        if line and not line.startswith("#"):
+            raw, text = line.split()
+            cases.append((bytes.fromhex(raw), bytes.fromhex(text).decode("utf-8")))
+    return cases
+
+
+@pytest.mark.parametrize("raw, text", decoding_cases())
+def test_utf8_forms_give_the_librarys_utf8_answers(raw: bytes, text: str) -> None:
+    message = sealwort.encrypt_message_with_password(b"pw", raw)
+    assert sealwort.decrypt_message_with_password_utf8(b"pw", message) == text
+    assert sealwort.decrypt_message_utf8(sealwort.encrypt_message(raw)) == text
+    assert sealwort.aes_decrypt_utf8(sealwort.aes_encrypt(raw, b"k"), b"k") == text
+    utf8 = text.encode("utf-8")
+    assert (sealwort.encrypt_message_with_password_utf8("pw", text)
+            == sealwort.encrypt_message_with_password(b"pw", utf8))
+    assert sealwort.encrypt_message_utf8(text) == sealwort.encrypt_message(utf8)
+    assert sealwort.aes_encrypt_utf8(text, b"k") == sealwort.aes_encrypt(utf8, b"k")
+
+
+@pytest.mark.parametrize("text", ["\u20ac", "Gr\u00fc\u00dfe, caf\u00e9", "\u65e5\u672c\u8a9e",
+                                  "\U0001f600 \u0133"])
+def test_utf8_forms_round_trip_any_text_in_any_locale(text: str) -> None:
     assert sealwort.decrypt_message_utf8(sealwort.encrypt_message_utf8(text)) == text
     assert sealwort.decrypt_message_with_password_utf8(
         "pw", sealwort.encrypt_message_with_password_utf8("pw", text)) == text
@@ -55,18 +86,110 @@ def test_utf8_forms_round_trip_text():
     assert sealwort.aes_decrypt_utf8(cipher, b"key") == text
 
 
-@pytest.mark.parametrize("call", [
-    lambda: sealwort.aes_decrypt(b"x" * 15, b"k"),
-    lambda: sealwort.aes_decrypt(sealwort.aes_encrypt(b"data", b"right"), b"wrong key!"),
-    lambda: sealwort.aes_encrypt(b"data", b"k" * 33),
-    lambda: sealwort.encrypt_message(""),
-    lambda: sealwort.encrypt_message_with_password("", "message"),
+def test_plain_forms_encode_str_as_told_and_never_substitute() -> None:
+    latin1 = sealwort.encrypt_message_with_password("pw", "caf\u00e9", encoding="latin-1")
+    assert sealwort.decrypt_message_with_password("pw", latin1) == b"caf\xe9"
+    assert sealwort.decrypt_message_with_password("pw", sealwort.encrypt_message_with_password(
+        "pw", "caf\u00e9")) == "caf\u00e9".encode("utf-8")
+    with pytest.raises(UnicodeEncodeError):
+        sealwort.encrypt_message("\u20ac", encoding="latin-1")
+    with pytest.raises(UnicodeEncodeError):
+        sealwort.encrypt_message_utf8("\udc80")
+
+
+@pytest.mark.parametrize("data", [
+    bytearray(b"0123456789"), memoryview(b"xx0123456789xx")[2:12],
+    memoryview(bytearray(b"0123456789")), array.array("B", b"0123456789"),
+    memoryview(b"0_1_2_3_4_5_6_7_8_9_")[::2],
 ])
-def test_refusals_raise(call):
-    with pytest.raises(sealwort.SealwortError):
+def test_every_bytes_like_object_is_read_as_its_bytes(data: sealwort.BytesLike) -> None:
+    expected = sealwort.aes_encrypt(b"0123456789", b"key")
+    assert sealwort.aes_encrypt(data, b"key") == expected
+    assert sealwort.aes_encrypt(b"0123456789", bytearray(b"key")) == expected
+    assert sealwort.aes_decrypt(bytearray(expected), memoryview(b"key")) == b"0123456789"
+
+
+@pytest.mark.parametrize("call, argument", [
+    (lambda: sealwort.aes_encrypt(b"secret", 32), "^key must be"),  # type: ignore[arg-type]
+    (lambda: sealwort.aes_encrypt(1000, b"key"), "^data must be"),  # type: ignore[arg-type]
+    (lambda: sealwort.aes_encrypt("text", b"key"), "^data must be"),  # type: ignore[arg-type]
+    (lambda: sealwort.aes_decrypt(None, b"key"), "^ciphertext must be"),  # type: ignore[arg-type]
+    (lambda: sealwort.encrypt_message_with_password("pw", 12), "^message must be"),  # type: ignore[arg-type]
+    (lambda: sealwort.encrypt_message_with_password(12, "m"), "^password must be"),  # type: ignore[arg-type]
+    (lambda: sealwort.decrypt_message(3.5), "^ciphertext must be"),  # type: ignore[arg-type]
+    (lambda: sealwort.encrypt_message_utf8(b"bytes"), "^message must be"),  # type: ignore[arg-type]
+    (lambda: sealwort.aes_encrypt_utf8(b"bytes", b"k"), "^text must be"),  # type: ignore[arg-type]
+])
+def test_other_types_are_refused_naming_the_argument(call: Callable[[], object],
+                                                     argument: str) -> None:
+    with pytest.raises(TypeError, match=argument):
         call()
 
 
-def test_nul_bytes_are_refused_before_the_call():
-    with pytest.raises(ValueError, match="NUL"):
-        sealwort.encrypt_message("a\0b")
+def test_a_length_past_four_gigabytes_is_refused_not_wrapped() -> None:
+    # An anonymous mapping reports its length without any page being touched.
+    with mmap.mmap(-1, 2**32 + 16) as huge:
+        with pytest.raises(sealwort.LimitError, match="2147483631"):
+            sealwort.aes_encrypt(huge, b"key")
+        with pytest.raises(sealwort.LimitError):
+            sealwort.aes_decrypt(memoryview(huge)[:2**31 + 16], b"key")
+    with mmap.mmap(-1, sealwort.AES_MAX_PLAINTEXT + 1) as over:
+        with pytest.raises(OverflowError, match="data is 2147483632 bytes"):
+            sealwort.aes_encrypt(over, b"key")
+
+
+@pytest.mark.parametrize("call, error, reason", [
+    (lambda: sealwort.aes_decrypt(b"x" * 15, b"k"), sealwort.DecryptionError,
+     "wrong key or damaged ciphertext"),
+    (lambda: sealwort.aes_decrypt(b"", b"k"), sealwort.DecryptionError, "not a positive multiple"),
+    (lambda: sealwort.aes_decrypt(sealwort.aes_encrypt(b"data", b"right"), b"wrong key!"),
+     sealwort.DecryptionError, "^wrong key or damaged ciphertext$"),
+    (lambda: sealwort.aes_encrypt(b"data", b"k" * 33), sealwort.LimitError,
+     "key is 33 bytes; the longest AES key is 32"),
+    (lambda: sealwort.encrypt_message(""), sealwort.EmptyInputError, "^empty message$"),
+    (lambda: sealwort.encrypt_message_with_password("", "message"), sealwort.EmptyInputError,
+     "^empty password$"),
+    (lambda: sealwort.decrypt_message_with_password("pw", b""), sealwort.EmptyInputError,
+     "^empty ciphertext$"),
+    (lambda: sealwort.encrypt_message("a\0b"), sealwort.SealwortError, "message holds a NUL"),
+    (lambda: sealwort.decrypt_message("x4io\u00e9"), sealwort.SealwortError, "non-ASCII"),
+])
+def test_refusals_say_why(call: Callable[[], object], error: type, reason: str) -> None:
+    with pytest.raises(error, match=reason):
+        call()
+
+
+def test_a_message_over_the_limit_is_refused_before_the_call(
+        monkeypatch: pytest.MonkeyPatch) -> None:
+    monkeypatch.setattr(sealwort, "MAX_MESSAGE_LENGTH", 4)
+    with pytest.raises(sealwort.LimitError, match="message is 5 bytes"):
+        sealwort.encrypt_message(b"12345")
+    assert sealwort.encrypt_message(b"1234")
+
+
+def test_limits_are_the_headers() -> None:
+    header = (ROOT / "include" / "sealwort.h").read_text()
+    for name in ("MAX_KEY_LENGTH", "AES_MAX_PLAINTEXT", "MAX_MESSAGE_LENGTH"):
+        found = re.search(rf"#define SEALWORT_{name} (\d+)", header)
+        assert found is not None, name
+        assert getattr(sealwort, name) == int(found.group(1)), name
+
+
+def test_every_public_function_says_what_it_takes_gives_and_raises() -> None:
+    for name in sealwort.__all__:
+        item = getattr(sealwort, name)
+        if callable(item) and not isinstance(item, type):
+            doc = item.__doc__ or ""
+            assert "Takes" in doc or "Gives" in doc, name
+            assert "Raises" in doc, name
+
+
+def test_package_version_is_the_headers() -> None:
+    import tomllib
+
+    header = (ROOT / "include" / "sealwort.h").read_text()
+    parts = [re.search(rf"#define SEALWORT_VERSION_{part} (\d+)", header) for part in
+             ("MAJOR", "MINOR", "PATCH")]
+    version = ".".join(part.group(1) for part in parts if part is not None)
+    project = tomllib.loads((ROOT / "python" / "pyproject.toml").read_text())["project"]
+    assert project["version"] == version

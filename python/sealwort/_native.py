@@ -1,0 +1,103 @@
+"""The Sealwort library over ctypes: finding it, its signatures, and one call
+of each shape with its result buffer released whatever happens."""
+import ctypes
+import os
+from typing import List, Optional, Tuple, Union
+
+#: The header's limits (sealwort.h); a test compares them with it.
+MAX_KEY_LENGTH = 32
+AES_MAX_PLAINTEXT = 2147483631
+MAX_MESSAGE_LENGTH = 1610612732
+#: The longest input the int32_t length or the ciphertext's text can carry.
+MAX_INPUT_LENGTH = 2**31 - 1
+
+_SONAME = "Sealwort.dll" if os.name == "nt" else "libsealwort.so.1"
+
+
+def _candidates() -> List[str]:
+    """Where to look, in order: SEALWORT_LIBRARY, the copy a wheel carries,
+    the copy the install recorded, then the loader's own search."""
+    names = []
+    if os.environ.get("SEALWORT_LIBRARY"):
+        names.append(os.environ["SEALWORT_LIBRARY"])
+    bundled = os.path.join(os.path.dirname(os.path.abspath(__file__)), _SONAME)
+    if os.path.exists(bundled):
+        names.append(bundled)
+    try:
+        from sealwort import _location  # type: ignore[attr-defined]  # written by cmake --install
+
+        names.append(str(_location.LIBRARY))
+    except ImportError:
+        pass
+    names.append(_SONAME)
+    return names
+
+
+def _load() -> Tuple[ctypes.CDLL, str]:
+    errors = []
+    for name in _candidates():
+        try:
+            return ctypes.CDLL(name), name
+        except OSError as error:
+            errors.append(str(error))
+    raise ImportError("cannot load the Sealwort library: " + "; ".join(errors))
+
+
+library, path = _load()
+
+_out_text = ctypes.POINTER(ctypes.c_void_p)
+_out_length = ctypes.POINTER(ctypes.c_int32)
+library.Sealwort_FreeBuffer.argtypes = [ctypes.c_void_p]
+library.Sealwort_FreeBuffer.restype = None
+for _name in ("EncryptMessage", "DecryptMessage", "EncryptMessageWithUTF8", "DecryptMessageWithUTF8"):
+    getattr(library, "Sealwort_" + _name).argtypes = [ctypes.c_char_p, _out_text]
+for _name in ("EncryptMessageWithPassword", "DecryptMessageWithPassword",
+              "EncryptMessageWithPasswordAndUTF8", "DecryptMessageWithPasswordAndUTF8"):
+    getattr(library, "Sealwort_" + _name).argtypes = [ctypes.c_char_p, ctypes.c_char_p, _out_text]
+for _name in ("AES_Encrypt", "AES_Decrypt", "AES_EncryptWithUTF8", "AES_DecryptWithUTF8"):
+    getattr(library, "Sealwort_" + _name).argtypes = [
+        ctypes.c_void_p, ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32, _out_text, _out_length]
+
+#: What ctypes takes for a pointer to bytes: the bytes object itself (no
+#: copy), a ctypes array laid over a writable buffer (no copy), or None.
+Pointer = Union[bytes, "ctypes.Array[ctypes.c_char]", None]
+
+
+def pointer_to(view: memoryview) -> Pointer:
+    """A pointer to the bytes of a C-contiguous byte view, copied only when
+    the buffer is read-only and not a bytes object."""
+    if view.nbytes == 0:
+        return None
+    if isinstance(view.obj, bytes) and view.nbytes == len(view.obj):
+        return view.obj
+    if not view.readonly:
+        return (ctypes.c_char * view.nbytes).from_buffer(view)
+    return view.tobytes()
+
+
+def call_text(name: str, *arguments: bytes) -> Optional[bytes]:
+    """Calls a message function; its text result, or None when it returned 0."""
+    out = ctypes.c_void_p()
+    ok = getattr(library, "Sealwort_" + name)(*arguments, ctypes.byref(out))
+    try:
+        return ctypes.string_at(out.value) if ok == 1 and out.value else None
+    finally:
+        if out.value:
+            library.Sealwort_FreeBuffer(out)
+
+
+def call_bytes(name: str, data: Pointer, data_length: int, key: Pointer,
+               key_length: int) -> Optional[bytes]:
+    """Calls an AES function; its byte result, or None when it returned 0.
+    The lengths have been checked against the limits: they fit an int32_t."""
+    out = ctypes.c_void_p()
+    length = ctypes.c_int32(0)
+    ok = getattr(library, "Sealwort_" + name)(data, data_length, key, key_length,
+                                              ctypes.byref(out), ctypes.byref(length))
+    try:
+        if ok != 1 or not out.value:
+            return None
+        return ctypes.string_at(out.value, length.value)
+    finally:
+        if out.value:
+            library.Sealwort_FreeBuffer(out)
