@@ -2,7 +2,7 @@
 #   Runtime      the shared library with its SONAME link
 #   Development  the header, the unversioned link, a CMake package
 #                (find_package(Sealwort) -> Sealwort::sealwort) with a
-#                version file, and a pkg-config file
+#                version file, a pkg-config file and the C# wrapper
 #   Tools        the command, its man page and bash completion
 #   Python       the Python module
 # and the licence files, with every component.
@@ -49,6 +49,12 @@ else()
           DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_Development}"
           COMPONENT Development)
 endif()
+
+# The C# wrapper, as source a .NET project compiles in, with Mono's map of
+# the library's name.
+install(FILES "${PROJECT_SOURCE_DIR}/bindings/dotnet/Sealwort.cs"
+              "${PROJECT_SOURCE_DIR}/bindings/dotnet/Sealwort.dll.config"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/sealwort/dotnet" COMPONENT Development)
 
 install(EXPORT SealwortTargets NAMESPACE Sealwort:: DESTINATION "${SEALWORT_CMAKE_DIR}"
         COMPONENT Development)
