@@ -89,7 +89,9 @@ def _check_length(length: int, limit: int, name: str, what: str) -> None:
 def _text(value: object, name: str, encoding: str, limit: int = _native.MAX_INPUT_LENGTH) -> bytes:
     """The bytes of a message, password or ciphertext, checked as the library
     would refuse them: not empty, no NUL byte (it ends a C string), not too long."""
-    if isinstance(value, str):
+    if type(value) is bytes:
+        data = value
+    elif isinstance(value, str):
         data = value.encode(encoding)
     else:
         data = _view(value, name).tobytes()

@@ -49,12 +49,12 @@ _out_text = ctypes.POINTER(ctypes.c_void_p)
 _out_length = ctypes.POINTER(ctypes.c_int32)
 library.Sealwort_FreeBuffer.argtypes = [ctypes.c_void_p]
 library.Sealwort_FreeBuffer.restype = None
-for _name in ("EncryptMessage", "DecryptMessage", "EncryptMessageWithUTF8", "DecryptMessageWithUTF8"):
+# The module converts text to UTF-8 itself, so it calls only the plain forms.
+for _name in ("EncryptMessage", "DecryptMessage"):
     getattr(library, "Sealwort_" + _name).argtypes = [ctypes.c_char_p, _out_text]
-for _name in ("EncryptMessageWithPassword", "DecryptMessageWithPassword",
-              "EncryptMessageWithPasswordAndUTF8", "DecryptMessageWithPasswordAndUTF8"):
+for _name in ("EncryptMessageWithPassword", "DecryptMessageWithPassword"):
     getattr(library, "Sealwort_" + _name).argtypes = [ctypes.c_char_p, ctypes.c_char_p, _out_text]
-for _name in ("AES_Encrypt", "AES_Decrypt", "AES_EncryptWithUTF8", "AES_DecryptWithUTF8"):
+for _name in ("AES_Encrypt", "AES_Decrypt"):
     getattr(library, "Sealwort_" + _name).argtypes = [
         ctypes.c_void_p, ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32, _out_text, _out_length]
 
@@ -75,15 +75,24 @@ def pointer_to(view: memoryview) -> Pointer:
     return view.tobytes()
 
 
+# Looked up once: a call is about a microsecond, and so is a look-up by name.
+_functions = {name[len("Sealwort_"):]: getattr(library, name) for name in (
+    "Sealwort_EncryptMessage", "Sealwort_DecryptMessage", "Sealwort_EncryptMessageWithPassword",
+    "Sealwort_DecryptMessageWithPassword", "Sealwort_AES_Encrypt", "Sealwort_AES_Decrypt")}
+_free = library.Sealwort_FreeBuffer
+_string_at = ctypes.string_at
+_byref = ctypes.byref
+
+
 def call_text(name: str, *arguments: bytes) -> Optional[bytes]:
     """Calls a message function; its text result, or None when it returned 0."""
     out = ctypes.c_void_p()
-    ok = getattr(library, "Sealwort_" + name)(*arguments, ctypes.byref(out))
+    ok = _functions[name](*arguments, _byref(out))
     try:
-        return ctypes.string_at(out.value) if ok == 1 and out.value else None
+        return _string_at(out.value) if ok == 1 and out.value else None
     finally:
         if out.value:
-            library.Sealwort_FreeBuffer(out)
+            _free(out)
 
 
 def call_bytes(name: str, data: Pointer, data_length: int, key: Pointer,
@@ -92,12 +101,11 @@ def call_bytes(name: str, data: Pointer, data_length: int, key: Pointer,
     The lengths have been checked against the limits: they fit an int32_t."""
     out = ctypes.c_void_p()
     length = ctypes.c_int32(0)
-    ok = getattr(library, "Sealwort_" + name)(data, data_length, key, key_length,
-                                              ctypes.byref(out), ctypes.byref(length))
+    ok = _functions[name](data, data_length, key, key_length, _byref(out), _byref(length))
     try:
         if ok != 1 or not out.value:
             return None
-        return ctypes.string_at(out.value, length.value)
+        return _string_at(out.value, length.value)
     finally:
         if out.value:
-            library.Sealwort_FreeBuffer(out)
+            _free(out)
