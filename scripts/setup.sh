@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
           libssl-dev libcli11-dev libbenchmark-dev locales clang libclang-rt-14-dev
-          python3 python3-cryptography-vectors openssl time bsdutils help2man
+          python3 python3-cryptography-vectors openssl time bsdutils
           dpkg-dev lintian abigail-tools python3-pytest python3-cryptography
           python3-build python3-venv python3-setuptools python3-wheel mypy
           mono-mcs mono-runtime)

@@ -1,5 +1,7 @@
 // The eight message functions: one-time initialization, message key, one
 // cipher pass, the optional UTF-8 conversion, and the copy-out.
+#include <cryptopp/misc.h>
+
 #include <cstring>
 #include <string>
 
@@ -26,6 +28,11 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
       message = utf8Message.c_str();
     }
     std::string passwordKey;
+    // The message key opens every message of the password: wiped like it.
+    struct Wipe {
+      std::string &text;
+      ~Wipe() { CryptoPP::SecureWipeArray(text.data(), text.size()); }
+    } wipe{passwordKey};
     if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
     const std::string &messageKey = withPassword ? passwordKey : g_defaultPassphrase.m_messageKey;
     std::string result;

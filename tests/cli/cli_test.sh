@@ -101,7 +101,7 @@ check "encrypt > /dev/full" 1 "cannot write standard output: No space left on de
 check "encrypt >&-" 1 "cannot write standard output: Bad file descriptor" -- \
   sh -c '"$0" encrypt hello >&-' "$S"
 check "decrypt lines > /dev/full" 1 "No space left on device" -- \
-  sh -c 'printf "a\nb\n" | "$0" decrypt > /dev/full' "$S"
+  sh -c 'printf "x4io/L4WM+XW4yJMnw==\nx4io/L4WM+XW4yJMnw==\n" | "$0" decrypt > /dev/full' "$S"
 for args in "--help" "--version" "info" "help aes-encrypt" "decrypt --help"; do
   # shellcheck disable=SC2086
   check "$args > /dev/full" 1 "cannot write standard output" -- sh -c '"$0" '"$args"' > /dev/full' "$S"
@@ -152,7 +152,7 @@ check "unset key variable" 2 "environment variable NO_SUCH_KEY is not set" -- \
   "$S" aes-encrypt --key-env NO_SUCH_KEY data.bin
 check "endless key file" 2 "the key file /dev/zero is longer than 32 bytes" -- \
   timeout 5 "$S" aes-encrypt --key-file /dev/zero data.bin
-check "hex text as a key file" 2 "holds hex text, not raw key bytes; pass hex with --key-env or --key-hex" -- \
+check "hex text as a key file" 2 "holds hex text, not raw key bytes; pass hex digits with --key-hex or --key-env" -- \
   "$S" aes-encrypt --key-file hex.key data.bin
 STDIN=data.bin check "key and data both on standard input" 2 "cannot both be standard input" -- \
   "$S" aes-encrypt --key-file - -o x.enc
@@ -237,10 +237,10 @@ mkdir signals
   cd signals || exit 1
   mkfifo in.fifo
   before=$(ls -A)
-  for sig in INT TERM HUP; do
+  for sig in INT TERM HUP QUIT PIPE ALRM USR1 XFSZ; do
     (head -c 3000000 /dev/urandom; sleep 5) > in.fifo &
     writer=$!
-    env --default-signal=INT,TERM,HUP "$S" aes-decrypt --key-hex 00 in.fifo -o plain.out 2> /dev/null &
+    env --default-signal "$S" aes-decrypt --key-hex 00 in.fifo -o plain.out 2> /dev/null &
     job=$!
     sleep 0.5
     kill -"$sig" "$job"
@@ -295,6 +295,128 @@ done <<'LOCALES'
 en_US.ISO-8859-1 Caf\xe9 Caf\xc3\xa9
 ru_RU.KOI8-R \xf0\xd2\xc9\xd7\xc5\xd4 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82
 LOCALES
+
+echo "== decryption verdicts: the decrypted bytes end at the terminator"
+"$S" encrypt --password-file pw.txt "a message long enough to be cut short in the middle" > whole.txt
+cut -c1-40 whole.txt > cut.txt
+STDIN=cut.txt check "a cut ciphertext fails" 1 "line 1: wrong password or damaged message" -- \
+  "$S" decrypt --password-file pw.txt
+[ ! -s out.txt ] && pass || fail "a cut ciphertext printed: $(cat out.txt)"
+STDIN=cut.txt check "--strict fails it too" 1 "wrong password or damaged message" -- \
+  "$S" decrypt --strict --password-file pw.txt
+printf 'not the password\n' > wrong-pw.txt
+for i in $(seq 100); do echo "message $i: some text of a usual kind, $((i * i))"; done > many.txt
+"$S" encrypt --password-file pw.txt < many.txt > many.enc
+STDIN=many.enc check "right password" 0 "" -- "$S" decrypt --password-file pw.txt
+same "a hundred right passwords pass" out.txt many.txt
+STDIN=many.enc check "wrong password" 1 "line 1: wrong password or damaged message" -- \
+  "$S" decrypt --password-file wrong-pw.txt
+"$S" decrypt -k --password-file wrong-pw.txt < many.enc > out.txt 2> err.txt
+rc=$?
+[ "$rc" -eq 1 ] && [ "$(grep -c 'wrong password or damaged message' err.txt)" -ge 97 ] &&
+  [ "$(wc -l < out.txt)" -eq 100 ] && pass ||
+  fail "-k under a wrong password: status $rc, $(wc -l < err.txt) error lines, $(wc -l < out.txt) out"
+holds "-k ends with the count" err.txt "of 100 lines failed"
+check "not Base64" 1 "the message: wrong password or damaged message" -- "$S" decrypt '!!!'
+check "a cut group" 1 "the message: wrong password or damaged message" -- "$S" decrypt x4io
+check "--raw prints it anyway" 0 "printed as it decrypts (--raw)" -- "$S" decrypt --raw x4io
+echo Hel > want.txt; same "--raw output" out.txt want.txt
+printf 'x4io/L4WM+XW4yJMnw==\nx4io\nx4io/L4WM+XW4yJMnw==\n' > mixed.txt
+"$S" decrypt --keep-going < mixed.txt > out.txt 2> err.txt
+rc=$?
+printf 'Hello, world\n\nHello, world\n' > want.txt
+[ "$rc" -eq 1 ] && cmp -s out.txt want.txt && [ "$(wc -l < err.txt)" -eq 2 ] &&
+  grep -q "line 2: wrong password or damaged message" err.txt &&
+  grep -q "1 of 3 lines failed" err.txt && pass ||
+  fail "--keep-going: status $rc, out $(od -c out.txt | head -3), err $(cat err.txt)"
+printf 'x4io\0' > cut.bin
+STDIN=cut.bin check "-z records too" 1 "record 1: wrong password or damaged message" -- "$S" decrypt -z
+
+echo "== inputs and outputs"
+printf 'hello\n' > grow.txt
+check "standard output is standard input" 2 "the output standard output is standard input" -- \
+  sh -c 'exec "$0" encrypt < grow.txt >> grow.txt' "$S"
+[ "$(wc -c < grow.txt)" -eq 6 ] && pass || fail "the input grew: $(wc -c < grow.txt) bytes"
+check "decrypt too" 2 "is standard input" -- sh -c 'exec "$0" decrypt < grow.txt >> grow.txt' "$S"
+for key in "00112233" "00112233\n" "00112233\r\n"; do
+  printf "$key" > text.key
+  check "hex text key file $(printf %q "$key")" 2 "holds hex text, not raw key bytes" -- \
+    "$S" aes-encrypt --key-file text.key data.bin -o t.enc
+done
+openssl rand -hex 32 > rand.key
+check "openssl rand -hex 32 gets the hint" 2 "xxd -r -p" -- "$S" aes-encrypt --key-file rand.key data.bin -o t.enc
+echo mysecretkey > line.key
+check "a line of text as a key file" 2 "holds a line of text, not raw key bytes" -- \
+  "$S" aes-encrypt --key-file line.key data.bin -o t.enc
+check "a binary 32-byte key still works" 0 "" -- "$S" aes-encrypt --key-file key.bin data.bin -o t.enc
+check "empty AES input" 1 "standard input is empty: there is nothing to decrypt" -- \
+  "$S" aes-decrypt --key-hex 00
+check "empty Base64 input" 1 "holds no Base64 ciphertext" -- "$S" aes-decrypt --key-hex 00 --base64
+check "empty AES input, --utf8" 1 "is empty" -- "$S" aes-decrypt --utf8 --key-hex 00 empty.txt
+check "a TEXT argument is taken as given" 0 "" -- "$S" encrypt "$(printf 'abc\r')"
+"$S" encrypt abc > plain.txt
+if cmp -s out.txt plain.txt; then fail "a CR was stripped from TEXT"; else pass; fi
+check "and comes back as given" 0 "" -- "$S" decrypt -z "$(cat out.txt)"
+printf 'abc\r\0' > want.txt; same "TEXT's CR" out.txt want.txt
+head -c 4096 /dev/zero | tr '\0' p > pw4096
+{ cat pw4096; printf '\n'; } > pw-lf.txt
+{ cat pw4096; printf '\r\n'; } > pw-crlf.txt
+{ cat pw4096; printf 'p\n'; } > pw-4097.txt
+check "4096-byte password, LF" 0 "" -- "$S" encrypt --password-file pw-lf.txt hi
+cp out.txt lf.txt
+check "4096-byte password, CRLF" 0 "" -- "$S" encrypt --password-file pw-crlf.txt hi
+same "one rule for both line endings" out.txt lf.txt
+check "4097-byte password" 2 "longer than 4096 bytes" -- "$S" encrypt --password-file pw-4097.txt hi
+STDIN=/dev/zero check "/dev/zero is refused at once" 1 "line 1 holds a NUL byte" -- timeout 10 "$S" encrypt
+chmod 600 data.enc
+rm -f secret.dec
+(umask 022; "$S" aes-decrypt --key-hex 000102030405 data.enc -o secret.dec)
+[ "$(stat -c %a secret.dec)" = 600 ] && pass || fail "a 0600 ciphertext decrypts to $(stat -c %a secret.dec)"
+chmod 644 data.enc
+
+echo "== text and the locale"
+check "a locale that cannot be set is said" 1 "" -- \
+  sh -c 'printf "\317\360\n" | LC_ALL=bg_BG.CP1251 exec "$0" encrypt --utf8' "$S"
+holds "the locale is named" err.txt "the locale LC_ALL=bg_BG.CP1251 cannot be set"
+holds "the text is refused" err.txt "line 1 is not valid UTF-8 text at byte 1"
+check "--utf8 refuses binary input" 1 "is not valid UTF-8 text at byte" -- \
+  env LC_ALL=C.UTF-8 "$S" aes-encrypt --utf8 --key-hex 00 data.bin -o t.enc
+check "--lenient converts it as the library does" 0 "" -- \
+  env LC_ALL=C.UTF-8 "$S" aes-encrypt --utf8 --lenient --key-hex 00 data.bin -o t.enc
+printf 'caf\351\n' > latin1.txt
+STDIN=latin1.txt check "--utf8 refuses a line not in the locale's charset" 1 \
+  "line 1 is not valid UTF-8 text at byte 4" -- env LC_ALL=C.UTF-8 "$S" encrypt --utf8
+
+echo "== permissions, as a user without root's rights"
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$work"
+  as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"; }
+else
+  as_user() { "$@"; }
+fi
+mkdir perm && chmod 777 perm
+as_user sh -c 'echo keep > perm/keep && chmod 444 perm/keep'
+check "a read-only output is kept" 1 "cannot write perm/keep: Permission denied (--force replaces it)" -- \
+  as_user "$S" aes-encrypt --key-hex 00 data.bin -o perm/keep
+holds "kept as it was" perm/keep "keep"
+check "--force replaces it" 0 "" -- as_user "$S" aes-encrypt --force --key-hex 00 data.bin -o perm/keep
+as_user sh -c 'mkdir perm/ro && echo x > perm/ro/owned && chmod 555 perm/ro'
+check "a folder that cannot take the file is named" 1 "cannot create a file in perm/ro: Permission denied" -- \
+  as_user "$S" aes-encrypt --key-hex 00 data.bin -o perm/ro/owned
+as_user sh -c 'mkdir perm/wx && chmod 300 perm/wx'
+check "a drop box: complete, then a warning" 0 "could not be synced" -- \
+  as_user "$S" aes-encrypt --key-hex 00 data.bin -o perm/wx/out
+[ "$(stat -c %s perm/wx/out)" -eq 100016 ] && pass || fail "the drop box's file"
+mkfifo perm/pw.fifo && chmod 666 perm/pw.fifo
+as_user "$S" encrypt --password-file perm/pw.fifo hi > /dev/null 2>&1 &
+job=$!
+sleep 0.5
+if [ "$(id -u)" -eq 0 ]; then
+  [ "$(stat -c %u "/proc/$job/environ" 2> /dev/null)" = 0 ] && pass ||
+    fail "the command is dumpable: /proc/$job/environ is $(stat -c %U "/proc/$job/environ")'s"
+fi
+echo password > perm/pw.fifo
+wait "$job" && pass || fail "the password from a FIFO"
 
 echo "== a wrong password is probably the reason"
 # Under the default passphrase this ciphertext decrypts to control bytes.

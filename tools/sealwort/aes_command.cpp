@@ -105,9 +105,13 @@ class CipherSource {
   std::string decoded_;
 };
 
-void Stream(const AesOptions &options, Input &in, const std::string &key, Sink &sink) {
-  const CryptoPP::SecByteBlock keyBlock =
-      aes::MakeKeyBlock(reinterpret_cast<const unsigned char *>(key.data()), key.size());
+std::string NoCiphertext(const Input &in, bool base64) {
+  return in.name() + (base64 ? " holds no Base64 ciphertext" : " is empty") +
+         ": there is nothing to decrypt";
+}
+
+void Stream(const AesOptions &options, Input &in, const SecretText &key, Sink &sink) {
+  const CryptoPP::SecByteBlock keyBlock = aes::MakeKeyBlock(key.data(), key.size());
   Progress progress(options.quiet ? ProgressMode::Never : options.progress, in.size());
   std::vector<unsigned char> out(kChunk + 2 * aes::kBlockSize);
   std::uint64_t read = 0;
@@ -123,9 +127,11 @@ void Stream(const AesOptions &options, Input &in, const std::string &key, Sink &
   } else {
     aes::DecryptStream stream(keyBlock, config::kAesIv);
     CipherSource source(in, options.base64);
-    for (;;) {
+    for (std::uint64_t ciphertext = 0;;) {
       const auto [data, n] = source.Next(read);
+      if (n == 0 && ciphertext == 0) throw Failure(NoCiphertext(in, options.base64));
       if (n == 0) break;
+      ciphertext += n;
       if (out.size() < n + aes::kBlockSize) out.resize(n + aes::kBlockSize);
       sink.Put(out.data(), stream.Update(data, n, out.data()));
       progress.Update(read);
@@ -142,7 +148,7 @@ void Stream(const AesOptions &options, Input &in, const std::string &key, Sink &
 
 // The --utf8 forms: the library converts the whole text around its
 // one-shot functions.
-void Convert(const AesOptions &options, Input &in, const std::string &key, Sink &sink) {
+void Convert(const AesOptions &options, Input &in, const SecretText &key, Sink &sink) {
   const std::uint64_t limit = options.decrypt ? INT32_MAX : kOneShotLimit;
   const auto refuse = [&] {
     throw Failure(in.name() + " is longer than the --utf8 forms take (" + std::to_string(limit) +
@@ -160,6 +166,15 @@ void Convert(const AesOptions &options, Input &in, const std::string &key, Sink 
     if (data.size() + n > limit) refuse();
     data.append(reinterpret_cast<const char *>(piece), n);
   }
+  if (options.decrypt && data.empty()) throw Failure(NoCiphertext(in, options.base64));
+  if (!options.decrypt && !options.lenient) {
+    if (const auto bad =
+            FirstInvalidInLocale(reinterpret_cast<const unsigned char *>(data.data()), data.size()))
+      throw Failure(in.name() + " is not valid " + LocaleCharset() + " text at byte " +
+                    std::to_string(*bad + 1) +
+                    " (the locale's character set); --lenient converts it as the library does, "
+                    "and without --utf8 its bytes are encrypted as they are");
+  }
   using Function = int (*)(const unsigned char *, int32_t, const unsigned char *, int32_t,
                            unsigned char **, int32_t *);
   const Function function =
@@ -167,9 +182,8 @@ void Convert(const AesOptions &options, Input &in, const std::string &key, Sink 
   unsigned char *result = nullptr;
   int32_t length = 0;
   if (!function(reinterpret_cast<const unsigned char *>(data.data()),
-                static_cast<int32_t>(data.size()),
-                reinterpret_cast<const unsigned char *>(key.data()),
-                static_cast<int32_t>(key.size()), &result, &length))
+                static_cast<int32_t>(data.size()), key.data(), static_cast<int32_t>(key.size()),
+                &result, &length))
     throw Failure(options.decrypt ? kWrongKey
                                   : "encryption failed: the text is too long or memory ran out");
   try {
@@ -185,12 +199,13 @@ void Convert(const AesOptions &options, Input &in, const std::string &key, Sink 
 }  // namespace
 
 void RunAes(const AesOptions &options) {
+  if (options.utf8) WarnIfNoLocale(options.quiet);
   Input in(options.input);
   const Secret key = ReadKey(options.key, in.isStandardInput());
   std::vector<NamedFile> inputs;
   if (in.id()) inputs.emplace_back(*in.id(), "the input");
   if (key.file) inputs.emplace_back(*key.file, "the key file");
-  Output out(options.output, inputs);
+  Output out(options.output, inputs, OutputRules{options.force, in.mode(), options.quiet});
   if (!options.decrypt && !options.base64 && out.isTerminal())
     throw UsageError("the ciphertext is binary and " + out.name() +
                      " is a terminal; use -o FILE or --base64");

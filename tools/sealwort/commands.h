@@ -14,8 +14,11 @@ namespace sealwort::cli {
 struct MessageOptions {
   bool decrypt = false;
   bool utf8 = false;
-  bool null = false;    // records end with NUL instead of a line break
-  bool strict = false;  // a decryption that looks wrong fails
+  bool lenient = false;    // --utf8 takes text invalid in the locale, as the library does
+  bool null = false;       // records end with NUL instead of a line break
+  bool strict = false;     // a decryption to control bytes or invalid UTF-8 fails
+  bool raw = false;        // print what the library gives, even where the check fails
+  bool keepGoing = false;  // a failing record is reported and left empty; the run goes on
   bool quiet = false;
   SecretSource password;
   std::optional<std::string> text;  // one message; absent or "-": each record of stdin
@@ -24,6 +27,8 @@ struct MessageOptions {
 struct AesOptions {
   bool decrypt = false;
   bool utf8 = false;
+  bool lenient = false;  // --utf8 takes text invalid in the locale, as the library does
+  bool force = false;    // an existing output the user may not write is replaced
   bool base64 = false;
   bool quiet = false;
   ProgressMode progress = ProgressMode::Auto;
@@ -35,7 +40,8 @@ struct AesOptions {
 void RunMessage(const MessageOptions &options);
 void RunAes(const AesOptions &options);
 
-// A warning line on standard error.
-void Warn(const std::string &message);
+// Warns, unless `quiet`, when the user's locale could not be set: the
+// --utf8 forms then read and write UTF-8.
+void WarnIfNoLocale(bool quiet);
 
 }  // namespace sealwort::cli

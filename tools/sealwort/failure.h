@@ -17,6 +17,9 @@ struct UsageError : Failure {
   explicit UsageError(const std::string &message) : Failure(message, 2) {}
 };
 
+// A warning line on standard error; a progress line on it is cleared first.
+void Warn(const std::string &message);
+
 // "WHAT: REASON" with the reason of the errno `error`, which the caller
 // takes right after the call that failed.
 [[noreturn]] void ThrowSystemError(const std::string &what, int error);

@@ -25,7 +25,10 @@ Input::Input(const std::string &path) {
   struct stat st {};
   if (!WasClosed(fd_) && fstat(fd_, &st) == 0) {
     id_ = FileId{st.st_dev, st.st_ino};
-    if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
+    if (S_ISREG(st.st_mode)) {
+      size_ = static_cast<std::uint64_t>(st.st_size);
+      mode_ = st.st_mode & 0777;
+    }
   }
 }
 

@@ -35,6 +35,8 @@ class Input {
   // What fstat tells: the size of a regular file, the identity of any.
   std::optional<std::uint64_t> size() const { return size_; }
   std::optional<FileId> id() const { return id_; }
+  // The permission bits of a regular file.
+  std::optional<mode_t> mode() const { return mode_; }
 
   // Up to `capacity` bytes, 0 only at the end; throws Failure on an error.
   std::size_t Read(unsigned char *buffer, std::size_t capacity);
@@ -46,6 +48,7 @@ class Input {
   int fd_ = 0;
   std::optional<std::uint64_t> size_;
   std::optional<FileId> id_;
+  std::optional<mode_t> mode_;
 };
 
 }  // namespace sealwort::cli

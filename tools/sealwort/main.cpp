@@ -9,9 +9,11 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "manual.h"
 #include "output.h"
 #include "process.h"
 #include "sealwort_build_config.h"
+#include "suggest.h"
 
 #if !defined(SEALWORT_VERSION) || !defined(SEALWORT_PASSPHRASE_FINGERPRINT)
 #error "the build defines SEALWORT_VERSION and SEALWORT_PASSPHRASE_FINGERPRINT"
@@ -21,8 +23,11 @@ namespace {
 
 using namespace sealwort::cli;
 
-const char *const kCommands[] = {"encrypt",     "decrypt", "aes-encrypt",
-                                 "aes-decrypt", "info",    "help"};
+const std::vector<std::string> kCommands = {"encrypt",     "decrypt", "aes-encrypt",
+                                            "aes-decrypt", "info",    "help"};
+// What may stand before a command; the last two are the build's.
+const std::vector<std::string> kTopOptions = {"--help", "-h", "--version", "--generate-man",
+                                              "--generate-completion"};
 
 constexpr const char *kExamples = R"(Examples:
   sealwort encrypt "Hello, world"
@@ -84,12 +89,24 @@ CLI::App *AddMessageCommand(CLI::App &app, bool decrypt, MessageOptions &options
   text->type_name("TEXT");
   command->add_flag("--utf8", options.utf8,
                     decrypt ? "Decrypt UTF-8 messages and give them back in the locale's charset"
-                            : "Encrypt the UTF-8 form of the locale's text");
+                            : "Encrypt the UTF-8 form of the locale's text; text not valid in "
+                              "the locale's charset is refused");
+  if (!decrypt)
+    command->add_flag("--lenient", options.lenient,
+                      "With --utf8, convert invalid text as the library does (U+FFFD)");
   command->add_flag("-z,--null", options.null,
                     "Records on standard input and output end with a NUL byte, not a line break");
-  if (decrypt)
+  if (decrypt) {
     command->add_flag("--strict", options.strict,
-                      "Fail when a message decrypts to control bytes (a wrong password)");
+                      "Also fail when a message decrypts to control bytes, or with --utf8 to "
+                      "invalid UTF-8");
+    command->add_flag("--raw", options.raw,
+                      "Print what the library gives even when the message fails the check "
+                      "(forensics), with a warning");
+  }
+  command->add_flag("-k,--keep-going", options.keepGoing,
+                    "Go on past a failing line: it is reported and its output line left empty; "
+                    "exit status 1 at the end");
   command->add_flag("-q,--quiet", options.quiet, "Print no warnings");
   AddPasswordOptions(*command, given, options.password);
   command->callback([&options, &given, decrypt] {
@@ -139,7 +156,13 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
   given.file.option->excludes(given.env.option);
   command->add_flag("--utf8", options.utf8,
                     decrypt ? "The plaintext is UTF-8; write it in the locale's charset"
-                            : "The input is text in the locale's charset; encrypt its UTF-8 form");
+                            : "The input is text in the locale's charset; encrypt its UTF-8 form "
+                              "(text not valid in it is refused)");
+  if (!decrypt)
+    command->add_flag("--lenient", options.lenient,
+                      "With --utf8, convert invalid text as the library does (U+FFFD)");
+  command->add_flag("-f,--force", options.force,
+                    "Replace an existing output file even where it is read-only to you");
   command->add_flag(
       "--base64", options.base64,
       decrypt ? "Read the ciphertext as Base64 text" : "Write the ciphertext as Base64 text");
@@ -183,39 +206,41 @@ std::string Info() {
          "Ciphertexts made by another build can be read only when both lines match.\n";
 }
 
-// Optimal string alignment distance: edits, and swaps of neighbours.
-std::size_t Distance(const std::string &a, const std::string &b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i)
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min(
-          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-    }
-  return d[a.size()][b.size()];
+void RequireKnownCommand(const std::string &name) {
+  if (std::find(kCommands.begin(), kCommands.end(), name) != kCommands.end()) return;
+  throw UsageError("unknown command '" + name + "'" +
+                   Suggestion(name, kCommands, " (see sealwort --help)"));
 }
 
-void RequireKnownCommand(const std::string &name) {
-  if (std::find(std::begin(kCommands), std::end(kCommands), name) != std::end(kCommands)) return;
-  std::string best;
-  std::size_t bestDistance = 3;
-  for (const char *command : kCommands)
-    if (const std::size_t d = Distance(name, command); d < bestDistance) {
-      best = command;
-      bestDistance = d;
-    }
-  throw UsageError("unknown command '" + name + "' " +
-                   (best.empty() ? "(see sealwort --help)" : "(did you mean '" + best + "'?)"));
+// A mistyped option before the command is named as such, not taken for a
+// missing command.
+void RequireKnownOption(const std::string &name) {
+  if (std::find(kTopOptions.begin(), kTopOptions.end(), name) != kTopOptions.end()) return;
+  std::string otherwise = " (see sealwort --help)";
+  if (name == "-V" || name == "-v") otherwise = " (did you mean '--version'?)";
+  throw UsageError("unknown option '" + name + "'" +
+                   Suggestion(name, {"--help", "--version"}, otherwise));
+}
+
+// The options of a command, for a suggestion.
+std::vector<std::string> OptionNames(const CLI::App &command) {
+  std::vector<std::string> names;
+  for (const CLI::Option *option : command.get_options()) {
+    for (const std::string &n : option->get_snames()) names.push_back("-" + n);
+    for (const std::string &n : option->get_lnames()) names.push_back("--" + n);
+  }
+  return names;
 }
 
 // `sealwort help [COMMAND]` is `sealwort [COMMAND] --help`; an unknown
 // command is refused before the parser sees it.
 std::vector<std::string> Arguments(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0].empty() || args[0][0] == '-') return args;
+  if (args.empty()) return args;
+  if (!args[0].empty() && args[0][0] == '-') {
+    RequireKnownOption(args[0]);
+    return args;
+  }
   RequireKnownCommand(args[0]);
   if (args[0] != "help") return args;
   if (args.size() > 2) throw UsageError("help takes at most one command");
@@ -252,9 +277,22 @@ int Run(int argc, char **argv) {
   app.add_subcommand("help", "Show the help of the command, or of one subcommand");
 
   std::vector<std::string> args = Arguments(argc, argv);
+  if (args.size() == 1 && (args[0] == "--generate-man" || args[0] == "--generate-completion"))
+    return Print(args[0] == "--generate-man" ? ManPage(app, SEALWORT_VERSION)
+                                             : BashCompletion(app));
   std::reverse(args.begin(), args.end());  // as CLI11 takes them
   try {
     app.parse(args);
+  } catch (const CLI::ExtrasError &e) {
+    // The first unexpected option, named with the nearest one its command has.
+    const CLI::App *command = app.get_subcommands().empty() ? &app : app.get_subcommands()[0];
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg)
+      if (arg->size() > 1 && (*arg)[0] == '-' && arg->find('=') == std::string::npos &&
+          std::string(e.what()).find(*arg) != std::string::npos)
+        throw UsageError("unknown option '" + *arg + "' for " + command->get_name() +
+                         Suggestion(*arg, OptionNames(*command),
+                                    " (see sealwort help " + command->get_name() + ")"));
+    throw UsageError(std::string(e.what()) + " (see sealwort --help)");
   } catch (const CLI::ParseError &e) {
     if (e.get_exit_code() != static_cast<int>(CLI::ExitCodes::Success))
       throw UsageError(std::string(e.what()) + " (see sealwort --help)");

@@ -52,12 +52,6 @@ std::string TemporaryName(const std::string &directory) {
   return name;
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 void RefuseIfInput(const struct stat &st, const std::string &name,
                    const std::vector<NamedFile> &inputs) {
   for (const auto &[id, role] : inputs)
@@ -67,7 +61,7 @@ void RefuseIfInput(const struct stat &st, const std::string &name,
 
 }  // namespace
 
-Output::Output(const std::string &path, const std::vector<NamedFile> &inputs) {
+Output::Output(const std::string &path, const std::vector<NamedFile> &inputs, OutputRules rules) {
   buffer_.reserve(kBufferSize);
   struct stat st {};
   if (IsStandardStream(path)) {
@@ -81,36 +75,38 @@ Output::Output(const std::string &path, const std::vector<NamedFile> &inputs) {
   target_ = Resolve(path);
   if (stat(target_.c_str(), &st) == 0) {
     RefuseIfInput(st, name_, inputs);
-    targetExists_ = true;
+    existing_ = st;
   } else if (errno != ENOENT) {
     ThrowSystemError("cannot write " + name_, errno);
   }
-  if (targetExists_ && !S_ISREG(st.st_mode)) {
+  if (existing_ && !S_ISREG(st.st_mode)) {
     fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) ThrowSystemError("cannot write " + name_, errno);
     terminal_ = isatty(fd_) == 1;
     return;
   }
+  // Replacing needs only the folder's permission, but a file the user may
+  // not write is kept, as cp and openssl keep it.
+  if (existing_ && !rules.force && access(target_.c_str(), W_OK) != 0)
+    throw Failure("cannot write " + name_ + ": " + std::strerror(errno) + " (--force replaces it)");
   replace_ = true;
   directory_ = DirectoryOf(target_);
-  Open(target_);
-  const bool chmodOk = fchmod(fd_, targetExists_ ? st.st_mode & 07777 : NewFileMode()) == 0;
-  const int chmodError = errno;
-  // Keeping the owner and group needs the right to give them; without it
-  // the file is the caller's, as any editor's replacement would be.
-  if (targetExists_ && (st.st_uid != geteuid() || st.st_gid != getegid()))
-    (void)!fchown(fd_, st.st_uid, st.st_gid);
-  if (!chmodOk) ThrowSystemError("cannot write " + name_, chmodError);
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode_ = existing_ ? st.st_mode & 07777 : (rules.inputMode.value_or(0666) & 0777 & ~mask);
+  quiet_ = rules.quiet;
+  Open();
 }
 
 // An unnamed file in the destination's folder (O_TMPFILE), so that no name
 // exists before Commit even if the process is killed; where the filesystem
-// refuses that, a named one that a signal removes.
-void Output::Open(const std::string &target) {
+// refuses that, a named one that a signal removes.  Either is 0600 until
+// it is complete.
+void Output::Open() {
   fd_ = open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd_ >= 0) return;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    ThrowSystemError("cannot write " + target, errno);
+    ThrowSystemError("cannot create a file in " + directory_, errno);
   for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
     tempPath_ = TemporaryName(directory_);
     RemoveOnSignal(tempPath_.c_str());
@@ -180,7 +176,7 @@ void Output::PutInPlace() {
     return;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  if (!targetExists_) {
+  if (!existing_) {
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
     if (errno != EEXIST) ThrowSystemError("cannot write " + name_, errno);
   }
@@ -208,6 +204,11 @@ void Output::PutInPlace() {
 void Output::Commit() {
   Flush();
   if (replace_) {
+    if (fchmod(fd_, mode_) != 0) ThrowSystemError("cannot write " + name_, errno);
+    // Keeping the owner and group needs the right to give them; without it
+    // the file is the caller's, as any editor's replacement would be.
+    if (existing_ && (existing_->st_uid != geteuid() || existing_->st_gid != getegid()))
+      (void)!fchown(fd_, existing_->st_uid, existing_->st_gid);
     if (fsync(fd_) != 0) ThrowSystemError("cannot write " + name_, errno);
     PutInPlace();
   }
@@ -218,11 +219,18 @@ void Output::Commit() {
   }
   committed_ = true;
   if (replace_) {
+    // The file is complete and in place; only a failing disk makes the
+    // folder's sync a failure.  A folder the user may not read (a drop box)
+    // or a filesystem that syncs no folders is only said.
     const int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = dir >= 0 && fsync(dir) == 0;
     const int error = errno;
     if (dir >= 0) close(dir);
-    if (!synced) ThrowSystemError("cannot sync " + directory_, error);
+    if (synced) return;
+    if (error == EIO) ThrowSystemError("cannot sync " + directory_, error);
+    if (!quiet_)
+      Warn(name_ + " is complete, but its folder " + directory_ +
+           " could not be synced: " + std::strerror(error));
   }
 }
 

@@ -6,7 +6,16 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "commands.h"
+#include "failure.h"
 
 namespace sealwort::cli {
 
@@ -19,7 +28,19 @@ char pathToRemove[PATH_MAX];
 int terminalFd = -1;
 termios terminalSettings;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default ends the process and that a handler can catch.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM,
+                            SIGUSR1, SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
+
+std::string unsetLocale;
+
+// The variable that chose the locale, as setlocale(LC_ALL, "") reads them.
+std::string LocaleSetting() {
+  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char *value = std::getenv(name); value != nullptr && *value != '\0')
+      return std::string(name) + "=" + value;
+  return "";
+}
 
 void OnSignal(int signal) {
   if (terminalFd >= 0) tcsetattr(terminalFd, TCSAFLUSH, &terminalSettings);
@@ -42,7 +63,15 @@ void Guarded(Change change) {
 }  // namespace
 
 void SetUpProcess() {
-  std::setlocale(LC_ALL, "");
+#ifdef __linux__
+  // Passwords and keys live in this process's memory: no core file, and no
+  // other process of the user may read it.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+  if (std::setlocale(LC_ALL, "") == nullptr) {
+    unsetLocale = LocaleSetting();
+    if (unsetLocale.empty()) unsetLocale = "LC_ALL";
+  }
   for (int fd = 0; fd < 3; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
     closedAtStart[fd] = true;
@@ -65,6 +94,14 @@ void SetUpProcess() {
 }
 
 bool WasClosed(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
+
+const char *UnsetLocale() { return unsetLocale.c_str(); }
+
+void WarnIfNoLocale(bool quiet) {
+  if (quiet || unsetLocale.empty()) return;
+  Warn("the locale " + unsetLocale +
+       " cannot be set (is it installed?); --utf8 takes the text as UTF-8");
+}
 
 void RemoveOnSignal(const char *path) {
   Guarded([path] {

@@ -6,10 +6,16 @@
 
 namespace sealwort::cli {
 
-// The user's locale, the standard descriptors, the handlers for INT, TERM
-// and HUP.  A standard descriptor that was closed is held by /dev/null, so
-// that no file opened later takes its number, and stays reported closed.
+// The user's locale, the standard descriptors, the handlers for every
+// signal whose default is to end the process, and no core dumps or
+// debugger access that could show a secret.  A standard descriptor that was
+// closed is held by /dev/null, so that no file opened later takes its
+// number, and stays reported closed.
 void SetUpProcess();
+
+// The locale setting (such as "LANG=bg_BG.CP1251") that could not be set
+// at start, or empty.
+const char *UnsetLocale();
 
 // Whether standard input, output or error (0, 1, 2) was closed at start.
 bool WasClosed(int fd);

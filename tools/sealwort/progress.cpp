@@ -39,7 +39,16 @@ void Say(const std::string &text) {
   }
 }
 
+// The command shows one progress line at a time, from one thread.
+bool lineShown = false;
+
 }  // namespace
+
+void ClearProgressLine() {
+  if (!lineShown) return;
+  Say("\r\033[K");
+  lineShown = false;
+}
 
 Progress::Progress(ProgressMode mode, std::optional<std::uint64_t> total)
     : enabled_(mode != ProgressMode::Never && !WasClosed(2) && isatty(2) == 1),
@@ -62,13 +71,9 @@ void Progress::Update(std::uint64_t done) {
   }
   if (seconds > 0) line += ", " + Size(static_cast<double>(done) / seconds) + "/s";
   Say(line + "\033[K");
-  shown_ = true;
+  lineShown = true;
 }
 
-void Progress::Clear() {
-  if (!shown_) return;
-  Say("\r\033[K");
-  shown_ = false;
-}
+void Progress::Clear() { ClearProgressLine(); }
 
 }  // namespace sealwort::cli

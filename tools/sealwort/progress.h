@@ -12,6 +12,10 @@ namespace sealwort::cli {
 
 enum class ProgressMode { Auto, Always, Never };
 
+// Erases the progress line, if one is shown, so that a message can take
+// the line; the next update draws it again.
+void ClearProgressLine();
+
 class Progress {
  public:
   Progress(ProgressMode mode, std::optional<std::uint64_t> total);
@@ -29,7 +33,6 @@ class Progress {
   bool enabled_;
   std::optional<std::uint64_t> total_;
   Clock::time_point start_, next_;
-  bool shown_ = false;
 };
 
 }  // namespace sealwort::cli

@@ -1,5 +1,8 @@
 #include "secrets.h"
 
+#include <string.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +13,8 @@ namespace sealwort::cli {
 
 namespace {
 
-std::string FromEnvironment(const std::string &name, const char *option) {
+// The variable's value stays in the environment, where it was given.
+std::string_view FromEnvironment(const std::string &name, const char *option) {
   if (name.empty()) throw UsageError(std::string(option) + " needs a variable name");
   const char *value = std::getenv(name.c_str());
   if (value == nullptr) throw UsageError("environment variable " + name + " is not set");
@@ -34,16 +38,21 @@ void RefuseTheData(const Input &file, const char *option, bool stdinTaken) {
                      " is standard input, which carries the data");
 }
 
-std::string ReadFirstLine(Input &in) {
-  std::string line;
+// The first line, without its LF or CRLF: one rule for both endings, the
+// limit counting the password alone.  Reads no further than the limit.
+SecretText ReadFirstLine(Input &in) {
+  SecretText line;
   unsigned char c = 0;
   while (in.Read(&c, 1) == 1 && c != '\n') {
-    if (line.size() == kMaxPasswordBytes)
+    if (line.size() == kMaxPasswordBytes + 1)
       throw UsageError("the first line of " + in.name() + " is longer than " +
                        std::to_string(kMaxPasswordBytes) + " bytes");
-    line += static_cast<char>(c);
+    line.push_back(static_cast<char>(c));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxPasswordBytes)
+    throw UsageError("the first line of " + in.name() + " is longer than " +
+                     std::to_string(kMaxPasswordBytes) + " bytes");
   return line;
 }
 
@@ -54,6 +63,27 @@ bool IsHexDigit(char c) {
 int HexValue(char c) {
   if (c <= '9') return c - '0';
   return (c | 0x20) - 'a' + 10;
+}
+
+// A key file must hold the raw key.  Hex digits alone (with or without a
+// line break) are a key written as text, as `openssl rand -hex` makes it;
+// a random key is never all hex digits.  A line of printable text (`echo
+// secret > key`) is refused too: its line break would silently be part of
+// the key.
+void RefuseText(std::string_view bytes, const std::string &name) {
+  const char *const hint =
+      "; pass hex digits with --key-hex or --key-env, or make the raw key with "
+      "`xxd -r -p HEXFILE > key.bin`";
+  std::string_view body = bytes;
+  const bool lineBreak = !body.empty() && body.back() == '\n';
+  if (lineBreak) body.remove_suffix(1);
+  if (lineBreak && !body.empty() && body.back() == '\r') body.remove_suffix(1);
+  const bool hex = !body.empty() && std::all_of(body.begin(), body.end(), IsHexDigit);
+  if (hex) throw UsageError("the key file " + name + " holds hex text, not raw key bytes" + hint);
+  const bool printable = std::all_of(body.begin(), body.end(),
+                                     [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
+  if (lineBreak && printable)
+    throw UsageError("the key file " + name + " holds a line of text, not raw key bytes" + hint);
 }
 
 }  // namespace
@@ -69,18 +99,19 @@ Secret ReadPassword(const SecretSource &source, bool stdinTaken, bool confirm) {
     secret.fileName = in.name();
     if (secret.value.empty()) throw UsageError("the first line of " + in.name() + " is empty");
   } else if (source.env) {
-    secret.value = FromEnvironment(*source.env, "--password-env");
+    const std::string_view value = FromEnvironment(*source.env, "--password-env");
+    secret.value = SecretText(value.data(), value.size());
   } else if (source.ask) {
     secret.value = AskPassword(confirm);
   } else {
     return secret;
   }
-  if (secret.value.find('\0') != std::string::npos)
+  if (secret.value.view().find('\0') != std::string_view::npos)
     throw UsageError("the password holds a NUL byte, which a password cannot carry");
   return secret;
 }
 
-std::string DecodeHex(const std::string &hex, const std::string &what) {
+SecretText DecodeHex(std::string_view hex, const std::string &what) {
   if (hex.size() >= 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X'))
     throw UsageError(what + " starts with 0x; give the hex digits alone");
   for (const char c : hex) {
@@ -92,9 +123,9 @@ std::string DecodeHex(const std::string &hex, const std::string &what) {
   if (hex.size() % 2 != 0)
     throw UsageError(what + " has an odd number of hex digits (" + std::to_string(hex.size()) +
                      "); each byte takes two");
-  std::string bytes;
+  SecretText bytes;
   for (std::size_t i = 0; i < hex.size(); i += 2)
-    bytes += static_cast<char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1]));
+    bytes.push_back(static_cast<char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
   return bytes;
 }
 
@@ -108,21 +139,19 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
     RequireFileName(*source.file, "--key-file");
     Input in(*source.file);
     RefuseTheData(in, "--key-file", stdinTaken);
-    // One byte past the longest key is enough to refuse it, and ends at
-    // once on an endless file.
-    unsigned char bytes[kMaxKeyBytes + 1];
+    // Room for a key written as hex text with a CRLF, the usual mistake,
+    // and a byte more; an endless file ends there at once.
+    unsigned char bytes[2 * kMaxKeyBytes + 3];
     const std::size_t n = in.ReadFull(bytes, sizeof bytes);
-    secret.value.assign(reinterpret_cast<const char *>(bytes), n);
+    secret.value = SecretText(reinterpret_cast<const char *>(bytes), n);
+    explicit_bzero(bytes, sizeof bytes);
     secret.file = in.id();
     secret.fileName = in.name();
     if (n == 0) throw UsageError("the key file " + in.name() + " is empty");
+    RefuseText(secret.value.view(), in.name());
     if (n > kMaxKeyBytes)
       throw UsageError("the key file " + in.name() + " is longer than " +
                        std::to_string(kMaxKeyBytes) + " bytes");
-    const std::string &v = secret.value;
-    if (n >= 2 && v.back() == '\n' && v.find_first_not_of("0123456789abcdefABCDEF") == v.size() - 1)
-      throw UsageError("the key file " + in.name() +
-                       " holds hex text, not raw key bytes; pass hex with --key-env or --key-hex");
   } else {
     throw UsageError("a key is needed: --key-hex, --key-file or --key-env");
   }

@@ -8,6 +8,7 @@
 
 #include "input.h"
 #include "sealwort.h"
+#include "secret_text.h"
 
 namespace sealwort::cli {
 
@@ -23,7 +24,7 @@ struct SecretSource {
 };
 
 struct Secret {
-  std::string value;
+  SecretText value;
   std::optional<FileId> file;  // the file it was read from
   std::string fileName;
 };
@@ -37,6 +38,6 @@ Secret ReadPassword(const SecretSource &source, bool stdinTaken, bool confirm);
 Secret ReadKey(const SecretSource &source, bool stdinTaken);
 
 // Hex digits to bytes; throws UsageError saying what is wrong.
-std::string DecodeHex(const std::string &hex, const std::string &what);
+SecretText DecodeHex(std::string_view hex, const std::string &what);
 
 }  // namespace sealwort::cli

@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,19 +49,24 @@ class Terminal {
     }
   }
 
-  std::string ReadLine() {
-    std::string line;
-    for (char c;;) {
+  SecretText ReadLine() {
+    SecretText line;
+    char c = '\0';
+    for (;;) {
       const ssize_t n = read(fd_, &c, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ThrowSystemError("cannot read the terminal", errno);
       if (n == 0 || c == '\n') break;
-      if (line.size() == kMaxPasswordBytes)
+      if (line.size() == kMaxPasswordBytes + 1)
         throw UsageError("the password is longer than " + std::to_string(kMaxPasswordBytes) +
                          " bytes");
-      line += c;
+      line.push_back(c);
     }
+    explicit_bzero(&c, sizeof c);  // the last byte read of the password
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxPasswordBytes)
+      throw UsageError("the password is longer than " + std::to_string(kMaxPasswordBytes) +
+                       " bytes");
     Say("\n");
     return line;
   }
@@ -73,10 +79,10 @@ class Terminal {
 
 }  // namespace
 
-std::string AskPassword(bool confirm) {
+SecretText AskPassword(bool confirm) {
   Terminal terminal;
   terminal.Say("Password: ");
-  std::string password = terminal.ReadLine();
+  SecretText password = terminal.ReadLine();
   if (password.empty()) throw UsageError("the password is empty");
   if (confirm) {
     terminal.Say("Password again: ");

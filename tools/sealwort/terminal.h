@@ -1,13 +1,13 @@
 // Reading a secret from the terminal with its echo off.
 #pragma once
 
-#include <string>
+#include "secret_text.h"
 
 namespace sealwort::cli {
 
 // Prompts on /dev/tty and reads one line without echo; the echo comes back
 // on every ending, a signal included.  With `confirm` it asks twice and
 // refuses a mismatch.
-std::string AskPassword(bool confirm);
+SecretText AskPassword(bool confirm);
 
 }  // namespace sealwort::cli

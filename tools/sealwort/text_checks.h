@@ -1,7 +1,9 @@
-// What tells text from bytes in the command's outputs.
+// What tells text from bytes in the command's inputs and outputs.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 namespace sealwort::cli {
 
@@ -11,5 +13,13 @@ bool HasControlBytes(const unsigned char *data, std::size_t length);
 
 // Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(const unsigned char *data, std::size_t length);
+
+// The character set the library converts from and to, as it chooses it:
+// the locale's, with the plain ASCII of the "C" locale taken as UTF-8.
+std::string LocaleCharset();
+
+// Where the first byte that is not valid text in that character set
+// stands, or nothing when all of it is.
+std::optional<std::size_t> FirstInvalidInLocale(const unsigned char *data, std::size_t length);
 
 }  // namespace sealwort::cli

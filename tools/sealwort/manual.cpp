@@ -1,0 +1,209 @@
+#include "manual.h"
+
+#include <sstream>
+#include <vector>
+
+namespace sealwort::cli {
+
+namespace {
+
+// What roff would read as its own: backslashes, and a leading dot or quote.
+std::string Roff(const std::string &text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+  return out;
+}
+
+std::vector<const CLI::Option *> Options(const CLI::App &command) {
+  std::vector<const CLI::Option *> shown;
+  for (const CLI::Option *option : command.get_options())
+    if (!option->get_group().empty()) shown.push_back(option);
+  return shown;
+}
+
+std::vector<const CLI::App *> Commands(const CLI::App &app) {
+  std::vector<const CLI::App *> commands;
+  for (const CLI::App *command : app.get_subcommands([](const CLI::App *) { return true; }))
+    commands.push_back(command);
+  return commands;
+}
+
+// "-o, --output FILE", bold names and an italic value.
+std::string OptionLine(const CLI::Option &option) {
+  std::string line;
+  for (const std::string &name : option.get_snames())
+    line += (line.empty() ? "" : ", ") + std::string("\\fB\\-") + name + "\\fR";
+  for (const std::string &name : option.get_lnames())
+    line += (line.empty() ? "" : ", ") + std::string("\\fB\\-\\-") + Roff(name) + "\\fR";
+  if (option.get_type_size_max() > 0 && !option.get_type_name().empty())
+    line += " \\fI" + Roff(option.get_type_name()) + "\\fR";
+  return line;
+}
+
+// A footer's "Examples:" lines, each an example of its own.
+void Examples(std::ostringstream &out, const std::string &footer) {
+  std::istringstream lines(footer);
+  std::string line;
+  out << ".PP\nExamples:\n";
+  while (std::getline(lines, line)) {
+    const auto start = line.find_first_not_of(' ');
+    if (start == std::string::npos || line.compare(start, 9, "Examples:") == 0) continue;
+    out << ".PP\n.RS 4\n.nf\n" << Roff(line.substr(start)) << "\n.fi\n.RE\n";
+  }
+}
+
+constexpr const char *kVerdicts = R"(.SH VERDICTS
+A message ciphertext carries no check value, but its format has one
+property a wrong password or damaged text almost never keeps: the decrypted
+bytes end exactly at the message's terminating zero, the last byte the
+Base64 text decodes to.
+\fBdecrypt\fR requires it: a message that fails it, and text that is not
+Base64 at all, is "wrong password or damaged message" (exit status 1, the
+line named).
+\fB\-\-keep\-going\fR reports every failing line and leaves its output line
+empty; \fB\-\-raw\fR prints what the library gives anyway, with a warning.
+\fB\-\-strict\fR fails, on top of that, on a message of control bytes or, with
+\fB\-\-utf8\fR, of invalid UTF-8.
+)";
+
+constexpr const char *kTail = R"(.SH EXIT STATUS
+0 on success, 1 for a failed operation (a wrong password or key, damaged
+data, text that is not valid in the locale, a failed read or write), 2 for
+wrong usage.
+The reason is one line on standard error.
+.SH ENVIRONMENT
+\fBLC_ALL\fR, \fBLC_CTYPE\fR, \fBLANG\fR choose the character set of the
+\fB\-\-utf8\fR forms; a locale that cannot be set is said in a warning.
+.SH SECURITY
+Passwords never go on the command line: \fB\-\-password\-file\fR,
+\fB\-\-password\-env\fR or \fB\-\-ask\-password\fR.
+An AES key may: \fB\-\-key\-hex\fR is visible to every user of the machine in the
+process list, so prefer \fB\-\-key\-file\fR or \fB\-\-key\-env\fR on a shared
+machine.
+The command keeps passwords and keys in memory it wipes when done, and makes
+itself non-dumpable, so no core file or other process of the user can read
+them.
+These are compatibility formats: RC4 with a 40-bit key for messages, and
+AES-CBC with a fixed IV and no integrity check.
+.SH SEE ALSO
+.BR openssl-enc (1),
+which reads and writes the AES files given the key block and IV that
+\fBsealwort info\fR shows.
+)";
+
+}  // namespace
+
+std::string ManPage(const CLI::App &app, const std::string &version) {
+  std::ostringstream out;
+  out << ".TH SEALWORT 1 \"\" \"sealwort " << version << "\" \"User Commands\"\n"
+      << ".SH NAME\nsealwort \\- password message encryption and AES\\-256\\-CBC\n"
+      << ".SH SYNOPSIS\n";
+  for (const CLI::App *command : Commands(app)) {
+    out << ".B sealwort " << Roff(command->get_name()) << "\n";
+    for (const CLI::Option *option : Options(*command))
+      if (option->get_positional()) out << "[\\fI" << Roff(option->get_name()) << "\\fR]\n";
+    out << "[\\fIOPTIONS\\fR]\n.br\n";
+  }
+  out << ".SH DESCRIPTION\n"
+      << Roff(app.get_description()) << "\n"
+      << ".SH OPTIONS\n";
+  for (const CLI::Option *option : Options(app))
+    out << ".TP\n" << OptionLine(*option) << "\n" << Roff(option->get_description()) << "\n";
+  out << ".SH COMMANDS\n";
+  for (const CLI::App *command : Commands(app)) {
+    out << ".SS " << Roff(command->get_name()) << "\n" << Roff(command->get_description()) << "\n";
+    for (const CLI::Option *option : Options(*command)) {
+      if (option->get_positional())
+        out << ".TP\n\\fI" << Roff(option->get_name()) << "\\fR\n";
+      else
+        out << ".TP\n" << OptionLine(*option) << "\n";
+      out << Roff(option->get_description()) << "\n";
+    }
+    Examples(out, command->get_footer());
+  }
+  out << kVerdicts << kTail;
+  return out.str();
+}
+
+std::string BashCompletion(const CLI::App &app) {
+  std::string commands, files, names, values, cases;
+  for (const CLI::App *command : Commands(app)) {
+    commands += " " + command->get_name();
+    std::string options = "--help";
+    bool takesFiles = false;
+    for (const CLI::Option *option : Options(*command)) {
+      if (option->get_positional()) {
+        takesFiles = takesFiles || option->get_name() == "INPUT";
+        continue;
+      }
+      std::string spelled;
+      for (const std::string &n : option->get_snames()) spelled += " -" + n;
+      for (const std::string &n : option->get_lnames()) spelled += " --" + n;
+      options += spelled;
+      if (option->get_type_size_max() == 0) continue;
+      std::string &kind = option->get_type_name() == "FILE"   ? files
+                          : option->get_type_name() == "NAME" ? names
+                                                              : values;
+      for (std::size_t at = 1; at < spelled.size(); at = spelled.find(' ', at) + 1) {
+        const std::size_t end = spelled.find(' ', at);
+        kind += (kind.empty() ? "" : "|") + spelled.substr(at, end - at);
+        if (end == std::string::npos) break;
+      }
+    }
+    if (command->get_name() == "help") continue;
+    cases += "    " + command->get_name() + ") options=\"" + options +
+             "\" files=" + (takesFiles ? "1" : "0") + " ;;\n";
+  }
+  for (std::string *kind : {&files, &names, &values})
+    if (kind->empty()) *kind = "--";  // matches no word that takes a value
+  return "# bash completion for sealwort, made from its option definitions\n"
+         "_sealwort() {\n"
+         "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+         "  local command=${COMP_WORDS[1]} options files\n"
+         "  local commands=\"" +
+         commands.substr(1) +
+         "\"\n"
+         "  COMPREPLY=()\n"
+         "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
+         "    mapfile -t COMPREPLY < <(compgen -W \"$commands --help --version\" -- \"$cur\")\n"
+         "    return\n"
+         "  fi\n"
+         "  case $prev in\n"
+         "    " +
+         files +
+         ")\n"
+         "      compopt -o filenames 2> /dev/null\n"
+         "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n"
+         "    " +
+         names +
+         ")\n"
+         "      mapfile -t COMPREPLY < <(compgen -e -- \"$cur\"); return ;;\n"
+         "    " +
+         values +
+         ")\n"
+         "      return ;;\n"
+         "  esac\n"
+         "  case $command in\n" +
+         cases +
+         "    help) mapfile -t COMPREPLY < <(compgen -W \"$commands\" -- \"$cur\"); return ;;\n"
+         "    *) return ;;\n"
+         "  esac\n"
+         "  if [[ $cur == -* ]]; then\n"
+         "    mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
+         "  elif [ \"$files\" = 1 ]; then\n"
+         "    compopt -o filenames 2> /dev/null\n"
+         "    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+         "  fi\n"
+         "}\n"
+         "complete -F _sealwort sealwort\n";
+}
+
+}  // namespace sealwort::cli

@@ -1,0 +1,16 @@
+// The man page and the bash completion, made from the command's own option
+// definitions, so that neither can name an option the command lacks or
+// miss one it has.  The build writes both with the hidden options
+// --generate-man and --generate-completion.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace sealwort::cli {
+
+std::string ManPage(const CLI::App &app, const std::string &version);
+std::string BashCompletion(const CLI::App &app);
+
+}  // namespace sealwort::cli
