@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Reads sealwort_bench's JSON output, prints Sealwort/OpenSSL ratios (and
-message calls against the floor), and draws AES throughput against size.
+message calls against the floor), and draws AES throughput against size;
+given bench/sql_bench.py's output, prints and draws the SQL extensions'
+rows per second instead.
 
 usage: bench/plot.py RESULTS.json [PLOT.png]
 Needs Debian's python3-matplotlib for the plot."""
@@ -36,6 +38,8 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     runs = load(sys.argv[1])
+    if "SqlDecryptCLoop" in runs:
+        return sql(runs)
     print("AES throughput, Sealwort / OpenSSL (target: 0.95 encrypting, 0.93 decrypting at 64 KiB and 16 MiB)")
     for op in ("Encrypt", "Decrypt"):
         for size, b in runs["SealwortAes" + op].items():
@@ -82,6 +86,29 @@ def main():
             ax.set_title(f"AES-256-CBC {op.lower()}ion, allocate + transform + free")
             ax.grid(True, which="both", alpha=0.3)
             ax.legend()
+        fig.tight_layout()
+        fig.savefig(sys.argv[2], dpi=110)
+        print("plot written to", sys.argv[2])
+
+
+def sql(runs):
+    rate = {f"{family}/{key}".split("/")[0] + ("/" + key.split("/")[-1] if "workers" in key else ""):
+            1 / seconds(b) for family, cases in runs.items() for key, b in cases.items()}
+    loop, sqlite = rate["SqlDecryptCLoop"], rate["SqlDecryptSqlite"]
+    print(f"SQLite decrypting a column / the C loop's rate (target: at least 0.8): {sqlite / loop:.2f}")
+    one = rate["SqlDecryptPostgres/workers:1"]
+    for workers in (2, 4):
+        print(f"PostgreSQL, {workers} workers / 1 (target for 4: at least 3): "
+              f"{rate[f'SqlDecryptPostgres/workers:{workers}'] / one:.2f}")
+    if len(sys.argv) == 3:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+        fig, ax = plt.subplots(figsize=(7, 3.8))
+        names = list(rate)
+        ax.barh(names, [rate[n] / 1e6 for n in names])
+        ax.set_xlabel("million rows per second, decrypting short messages")
+        ax.grid(True, axis="x", alpha=0.3)
         fig.tight_layout()
         fig.savefig(sys.argv[2], dpi=110)
         print("plot written to", sys.argv[2])

@@ -71,4 +71,27 @@ inline std::size_t FirstInvalid(const unsigned char *s, std::size_t count) {
   return count;
 }
 
+// The UTF-8 U+FFFD, which stands for each maximal ill-formed subpart.
+inline constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// Gives `put(bytes, count)` the pieces of valid UTF-8 that make the
+// `count` bytes at `s` well-formed, each maximal ill-formed subpart
+// replaced by U+FFFD; `bad` is where the first ill-formed one starts.
+template <typename Put>
+void Repair(const unsigned char *s, std::size_t count, std::size_t bad, Put put) {
+  std::size_t start = 0, subpart = 0;
+  for (std::size_t i = bad; i < count;) {
+    const std::size_t n = SequenceLength(s + i, count - i, &subpart);
+    if (n > 0) {
+      i += n;
+      continue;
+    }
+    put(s + start, i - start);
+    put(reinterpret_cast<const unsigned char *>(kReplacement), sizeof kReplacement - 1);
+    i += subpart;
+    start = i;
+  }
+  put(s + start, count - start);
+}
+
 }  // namespace sealwort::utf8

@@ -29,7 +29,7 @@ using utf8::FirstInvalid;
 using utf8::SequenceLength;
 
 constexpr char kUtf8[] = "UTF-8";
-constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+using utf8::kReplacement;
 
 // The local character set, or null for UTF-8.
 const char *LocalCharset() {
@@ -44,26 +44,13 @@ const char *LocalCharset() {
 // Valid UTF-8 of `count` bytes with a first ill-formed sequence at `bad`.
 void Repair(const unsigned char *s, std::size_t count, std::size_t bad, HostBuffer &out) {
   std::size_t used = 0;
-  auto put = [&](const void *data, std::size_t n) {
+  out.resize(count + 16);  // room for the common case, a few substitutions
+  out.resize(0);
+  utf8::Repair(s, count, bad, [&](const unsigned char *data, std::size_t n) {
     out.resize(used + n);
     std::memcpy(out.data() + used, data, n);
     used += n;
-  };
-  out.resize(count + 16);  // room for the common case, a few substitutions
-  out.resize(0);
-  std::size_t start = 0, subpart = 0;
-  for (std::size_t i = bad; i < count;) {
-    const std::size_t n = SequenceLength(s + i, count - i, &subpart);
-    if (n > 0) {
-      i += n;
-      continue;
-    }
-    put(s + start, i - start);
-    put(kReplacement, sizeof kReplacement - 1);
-    i += subpart;
-    start = i;
-  }
-  put(s + start, count - start);
+  });
 }
 
 // iconv descriptors of the calling thread, kept open: opening one loads the
