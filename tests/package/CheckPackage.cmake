@@ -2,11 +2,13 @@
 #  1. installed into a private prefix: a C host built with find_package and
 #     with pkg-config, the command finding the library through
 #     $ORIGIN/../lib...;
-#  2. installed with the prefix /usr into a staging root (DESTDIR): the same
-#     through PKG_CONFIG_SYSROOT_DIR, pkg-config pointing into the staged
-#     usr/include, no RUNPATH into the system library folder;
-#     its three Debian packages, unpacked and checked with lintian;
+#  2. installed with the prefix /usr into a staging root (DESTDIR), built as
+#     a distribution builds it (no relative RUNPATH): the same through
+#     PKG_CONFIG_SYSROOT_DIR, pkg-config pointing into the staged
+#     usr/include, no RUNPATH into the system library folder, and the
+#     same build installed under another prefix refused with the reason;
 #  3. added with add_subdirectory: the library alone.
+# (The Debian packages have a test of their own, debian_test.sh.)
 # -DBUILD_DIR= -DWORK_DIR= -DSOURCE_DIR= -DPROJECT_SOURCE_DIR= -DC_COMPILER=
 #  -DCXX_COMPILER= -DLIBDIR= (the install's library folder, relative)
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -86,6 +88,7 @@ endif()
 set(stage "${WORK_DIR}/stage")
 run(${CMAKE_COMMAND} -S "${PROJECT_SOURCE_DIR}" -B "${WORK_DIR}/usr-build" -DCMAKE_INSTALL_PREFIX=/usr
     -DCMAKE_BUILD_TYPE=Release -DSEALWORT_BUILD_TESTS=OFF -DSEALWORT_BUILD_BENCH=OFF
+    -DSEALWORT_BUILD_SQL=OFF -DSEALWORT_RELATIVE_RUNPATH=OFF
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/usr-build" --parallel 4)
 set(ENV{DESTDIR} "${stage}")
@@ -105,38 +108,13 @@ if(dynamic MATCHES "RUNPATH|RPATH")
   message(FATAL_ERROR "the command installed under /usr has a RUNPATH:\n${dynamic}")
 endif()
 
-# 2b. The Debian packages of that build, unpacked into a scratch root: the
-#     consumer and the command from there, and lintian without an error.
-run(${CMAKE_COMMAND} -E chdir "${WORK_DIR}/usr-build" cpack -G DEB)
-file(GLOB debs "${WORK_DIR}/usr-build/*.deb")
-list(LENGTH debs deb_count)
-if(NOT deb_count EQUAL 4)
-  message(FATAL_ERROR "cpack made ${deb_count} Debian packages, not 4: ${debs}")
+# 2b. That build under another prefix: its command could not find the
+#     library there, so the install says so and stops.
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${WORK_DIR}/usr-build" --prefix "${WORK_DIR}/elsewhere"
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "SEALWORT_RELATIVE_RUNPATH")
+  message(FATAL_ERROR "a build without a relative RUNPATH installed under another prefix (${rc}): ${err}")
 endif()
-set(root "${WORK_DIR}/root")
-foreach(deb IN LISTS debs)
-  run(dpkg-deb -x "${deb}" "${root}")
-endforeach()
-run(lintian --fail-on error --suppress-tags maintscript-calls-ldconfig ${debs})
-use_sysroot("${root}")
-build_with_pkg_config(consumer_deb "${libdir}")
-unset(ENV{PKG_CONFIG_SYSROOT_DIR})
-unset(ENV{PKG_CONFIG_LIBDIR})
-set(ENV{LD_LIBRARY_PATH} "${libdir}")
-run("${root}/usr/bin/sealwort" encrypt "Hello, world")
-set(command_output "${last_output}")
-set(ENV{PYTHONPATH} "${root}/usr/lib/python3/dist-packages")
-run(/usr/bin/python3 -c "import sealwort\nprint(sealwort.encrypt_message('Hello, world'))")
-unset(ENV{PYTHONPATH})
-unset(ENV{LD_LIBRARY_PATH})
-if(NOT last_output STREQUAL "x4io/L4WM+XW4yJMnw==\n")
-  message(FATAL_ERROR "the packaged Python module printed: ${last_output}")
-endif()
-set(last_output "${command_output}")
-if(NOT last_output STREQUAL "x4io/L4WM+XW4yJMnw==\n")
-  message(FATAL_ERROR "the packaged command printed: ${last_output}")
-endif()
-message(STATUS "Debian packages: ${debs}")
 
 # 3. add_subdirectory, with the test frameworks out of reach.
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/subproject" -B "${WORK_DIR}/subproject"

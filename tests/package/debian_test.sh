@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The Debian packages, made the documented way (dpkg-buildpackage -us -uc -b
+# in a copy of the source tree, offline, the symbols file checked at level
+# 4 by dpkg-gensymbols), then: lintian --pedantic without an error or a
+# warning, hardening-check on every binary, and from the packages unpacked
+# into a scratch root a C consumer through pkg-config, the command, the
+# Python module and the SQLite extension.
+# usage: debian_test.sh SOURCE_DIR WORK_DIR C_COMPILER
+set -euo pipefail
+source=$1 work=$2 cc=$3
+rm -rf "$work"
+mkdir -p "$work/sealwort"
+fail() { echo "debian_test: $*" >&2; exit 1; }
+
+# The tree as committed, without builds.
+(cd "$source" && find . -mindepth 1 -maxdepth 1 ! -name '.git' ! -name 'build*' ! -name '.deps' \
+   ! -name 'obj-*' -exec cp -a {} "$work/sealwort/" \;)
+# Debian's tools, not a Python or compiler of the user's own.
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+(cd "$work/sealwort" && dpkg-buildpackage -us -uc -b) > "$work/build.log" 2>&1 ||
+  { tail -n 30 "$work/build.log" >&2; fail "dpkg-buildpackage failed; the log is $work/build.log"; }
+mapfile -t debs < <(ls "$work"/*.deb | grep -v -- -dbgsym_)
+[ "${#debs[@]}" -eq 6 ] || fail "${#debs[@]} packages, not 6: ${debs[*]}"
+
+lintian --pedantic --fail-on error,warning,pedantic "$work"/*.changes > "$work/lintian.txt" 2>&1 ||
+  { cat "$work/lintian.txt" >&2; fail "lintian"; }
+echo "lintian --pedantic: $(grep -c . "$work/lintian.txt" || true) tags"
+
+root=$work/root
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
+libdir=$(dirname "$(ls "$root"/usr/lib/*/libsealwort.so.1)")
+# Debian's own binaries fail the control-flow check (its start files lack
+# the marks), so it is not required.
+for binary in "$libdir/libsealwort.so.1" "$root/usr/bin/sealwort" "$libdir/sqlite3/libsealwort_sqlite.so" \
+              "$root/usr/lib/postgresql/15/lib/sealwort.so"; do
+  hardening-check --nocfprotection "$binary" > /dev/null || { hardening-check "$binary"; fail "hardening"; }
+done
+readelf -d "$root/usr/bin/sealwort" | grep -q 'RUNPATH\|RPATH' && fail "the packaged command has a RUNPATH"
+
+export PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=$libdir/pkgconfig PKG_CONFIG_SYSROOT_DIR=$root
+# shellcheck disable=SC2046
+"$cc" -std=c99 -Wall -Werror "$source/tests/package/consumer.c" $(pkg-config --cflags --libs sealwort) \
+  -o "$work/consumer"
+unset PKG_CONFIG_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
+export LD_LIBRARY_PATH=$libdir
+"$work/consumer"
+[ "$("$root/usr/bin/sealwort" encrypt "Hello, world")" = "x4io/L4WM+XW4yJMnw==" ] || fail "the command"
+PYTHONPATH=$root/usr/lib/python3/dist-packages python3 -I -c '
+import sys; sys.path.insert(0, sys.argv[1])
+import sealwort, sqlite3
+assert sealwort.__file__.startswith(sys.argv[1]), sealwort.__file__
+assert sealwort.encrypt_message("Hello, world") == "x4io/L4WM+XW4yJMnw=="
+db = sqlite3.connect(":memory:"); db.enable_load_extension(True); db.load_extension(sys.argv[2])
+assert db.execute("SELECT sealwort_decrypt(?)", ("x4io/L4WM+XW4yJMnw==",)).fetchone()[0] == "Hello, world"
+' "$root/usr/lib/python3/dist-packages" "$libdir/sqlite3/libsealwort_sqlite.so"
+echo "Debian packages: ${debs[*]##*/}"
