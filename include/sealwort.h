@@ -38,8 +38,11 @@
  * OEM code page.  Elsewhere it is the character set of the calling thread's
  * current LC_CTYPE locale (setlocale/uselocale), read afresh on every call;
  * in the "C" or "POSIX" locale, whose character set is plain ASCII, the text
- * is taken to be UTF-8.  Bytes that are invalid in the source become U+FFFD;
- * characters missing from the target become a best-fit equivalent or '?'.
+ * is taken to be UTF-8.  Ill-formed UTF-8 becomes one U+FFFD per maximal
+ * ill-formed subpart and no valid byte around it is lost, on every platform
+ * and Windows version; a byte invalid in the local code page becomes
+ * U+FFFD; characters missing from the target become a best-fit equivalent
+ * or '?'.
  */
 #ifndef SEALWORT_H
 #define SEALWORT_H

@@ -87,6 +87,32 @@ TEST(Utf8Functions, AesCiphertextLengthFollowsTheUtf8Bytes) {
   EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, Bytes_(Sealwort_AES_Encrypt, kUtf8)), kLatin1);
 }
 
+// Ill-formed UTF-8 is one U+FFFD per maximal subpart, and the valid bytes
+// around it stay, on every platform and Windows version: the library
+// repairs it before the platform converts it.  U+FFFD is '?' in Latin-1 and
+// code page 1252.
+TEST(Utf8Functions, IllFormedUtf8LosesNoValidByte) {
+  SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
+  const struct {
+    std::string utf8, local;
+  } cases[] = {
+      {"a\xE2z", "a?z"},                                       // cut short, then a letter
+      {std::string("\xF1\0\xF1", 3), std::string("?\0?", 3)},  // around a zero byte
+      {"\xED\xA0\x80", "???"},                                 // a surrogate
+      {"\xE0\x80\x80", "???"},                                 // overlong
+      {"\xF4\x90\x80\x80", "????"},                            // past U+10FFFF
+      {"x\xC3", "x?"},                                         // cut short at the end
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.local);
+    EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, Bytes_(Sealwort_AES_Encrypt, c.utf8)), c.local);
+    if (c.utf8.find('\0') == std::string::npos) {
+      EXPECT_EQ(Text(Sealwort_DecryptMessageWithUTF8, Text(Sealwort_EncryptMessage, c.utf8)),
+                c.local);
+    }
+  }
+}
+
 TEST(Utf8Functions, AesEdgeCases) {
   SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
   const std::string empty = Bytes_(Sealwort_AES_EncryptWithUTF8, "");

@@ -223,8 +223,14 @@ echo keep > existing.txt
 check "wrong key" 1 "decryption failed: wrong key or damaged ciphertext" -- \
   "$S" aes-decrypt --key-hex 0001 data.enc -o existing.txt
 echo keep > want.txt; same "failed run keeps the existing output" existing.txt want.txt
+# The last plaintext byte, the padding's 0x10, turned into 0x11 through the
+# block before it: damaged for certain, where random bytes pass 1 time in 256.
+cp data.enc damaged.enc
+at=$(($(stat -c %s damaged.enc) - 17))
+byte=$(od -An -tu1 -j "$at" -N1 damaged.enc | tr -d ' ')
+printf "\\$(printf %o $((byte ^ 1)))" | dd of=damaged.enc bs=1 seek="$at" conv=notrunc status=none
 check "damaged ciphertext" 1 "decryption failed: wrong key or damaged ciphertext" -- \
-  "$S" aes-decrypt --key-hex 000102030405 data.bin -o fresh.out
+  "$S" aes-decrypt --key-hex 000102030405 damaged.enc -o fresh.out
 [ -e fresh.out ] && fail "a failed run left an output file" || pass
 [ -z "$(find . -name '.sealwort-*')" ] && pass || fail "a temporary file was left"
 check "bad base64" 1 "not Base64" -- "$S" aes-decrypt --key-hex 00 --base64 messages.txt

@@ -11,9 +11,11 @@
 #include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <pthread.h>
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -53,52 +55,90 @@ void Repair(const unsigned char *s, std::size_t count, std::size_t bad, HostBuff
   });
 }
 
-// iconv descriptors of the calling thread, kept open: opening one loads the
+// Idle iconv descriptors, kept open across calls: opening one loads the
 // character set's module and closing the last one unloads it again, which
-// costs more than a conversion.  A descriptor serves one thread at a time.
-class ConverterCache {
+// costs more than a conversion.  One pool for the process, not one per
+// thread: a thread_local with a destructor keeps the library mapped after
+// dlclose for as long as the thread lives.  A call takes a descriptor out
+// and gives it back, so each serves one call at a time; unloading closes
+// them.
+class ConverterPool {
  public:
-  ConverterCache() = default;
-  ConverterCache(const ConverterCache &) = delete;
-  ConverterCache &operator=(const ConverterCache &) = delete;
-  ~ConverterCache() {
-    for (const Entry &entry : entries_) iconv_close(entry.cd);
+  ConverterPool() {
+    idle_.reserve(kCapacity);  // giving back never allocates
+    // A fork while another thread holds the lock would leave it held in
+    // the child: the fork waits for it instead.
+    pthread_atfork([] { Pool().lock_.lock(); }, [] { Pool().lock_.unlock(); },
+                   [] { Pool().lock_.unlock(); });
+  }
+  ConverterPool(const ConverterPool &) = delete;
+  ConverterPool &operator=(const ConverterPool &) = delete;
+  ~ConverterPool() {
+    for (const Entry &entry : idle_) iconv_close(entry.cd);
   }
 
-  // The descriptor from `from` to `to` in its initial state; throws when
-  // iconv does not know the pair.
-  iconv_t Get(const std::string &to, const std::string &from) {
-    for (Entry &entry : entries_)
-      if (entry.to == to && entry.from == from) {
-        iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);
-        return entry.cd;
-      }
-    const iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::bad_alloc();
-    if (entries_.size() == kCapacity) {
-      iconv_close(entries_.front().cd);
-      entries_.erase(entries_.begin());
-    }
-    try {
-      entries_.push_back({to, from, cd});
-    } catch (...) {
-      iconv_close(cd);
-      throw;
-    }
-    return cd;
-  }
-
- private:
   struct Entry {
     std::string to;
     std::string from;
     iconv_t cd;
   };
-  static constexpr std::size_t kCapacity = 8;
-  std::vector<Entry> entries_;
+
+  // A descriptor lent to one call, given back when the call is done.
+  class Lease {
+   public:
+    Lease(ConverterPool &pool, Entry entry) : pool_(pool), entry_(std::move(entry)) {}
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+    ~Lease() { pool_.GiveBack(std::move(entry_)); }
+    iconv_t get() const { return entry_.cd; }
+
+   private:
+    ConverterPool &pool_;
+    Entry entry_;
+  };
+
+  // A descriptor from `from` to `to` in its initial state; throws when
+  // iconv does not know the pair.
+  Lease Take(const std::string &to, const std::string &from) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (auto entry = idle_.begin(); entry != idle_.end(); ++entry)
+        if (entry->to == to && entry->from == from) {
+          Entry taken = std::move(*entry);
+          idle_.erase(entry);
+          return Lease(*this, std::move(taken));
+        }
+    }
+    const iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::bad_alloc();
+    try {
+      return Lease(*this, Entry{to, from, cd});
+    } catch (...) {
+      iconv_close(cd);
+      throw;
+    }
+  }
+
+  static ConverterPool &Pool();
+
+ private:
+  void GiveBack(Entry entry) noexcept {
+    iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (idle_.size() == kCapacity) {
+      iconv_close(idle_.front().cd);
+      idle_.erase(idle_.begin());
+    }
+    idle_.push_back(std::move(entry));
+  }
+
+  static constexpr std::size_t kCapacity = 16;
+  std::mutex lock_;
+  std::vector<Entry> idle_;
 };
 
-thread_local ConverterCache t_converters;
+ConverterPool g_converters;
+ConverterPool &ConverterPool::Pool() { return g_converters; }
 
 // Converts all of [in, in + count) into `out` with iconv, starting with
 // room for `expected` bytes.  `skip` says how many bytes an invalid or
@@ -149,11 +189,11 @@ bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out) {
     Repair(s, count, bad, out);
     return true;
   }
-  const iconv_t cd = t_converters.Get(kUtf8, charset);
+  const ConverterPool::Lease cd = g_converters.Take(kUtf8, charset);
   // An invalid byte is one U+FFFD; a sequence the end cuts short, one.
   // Text grows into UTF-8, by half for a text of Latin letters.
   Run(
-      cd, source, count, count + count / 2 + 16, out,
+      cd.get(), source, count, count + count / 2 + 16, out,
       [](const unsigned char *, std::size_t left, bool cut) { return cut ? left : 1; },
       kReplacement);
   return true;
@@ -175,13 +215,13 @@ bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
     count = repaired.size();
     s = repaired.bytes();
   }
-  const iconv_t cd = t_converters.Get(std::string(charset) + "//TRANSLIT", kUtf8);
+  const ConverterPool::Lease cd = g_converters.Take(std::string(charset) + "//TRANSLIT", kUtf8);
   // The text is valid: what iconv cannot take is one character the target
   // lacks.
   // Text shrinks out of UTF-8, or keeps its length.
   std::size_t subpart = 0;
   Run(
-      cd, source, count, count + 16, out,
+      cd.get(), source, count, count + 16, out,
       [&subpart](const unsigned char *at, std::size_t left, bool) {
         const std::size_t n = SequenceLength(at, left, &subpart);
         return n > 0 ? n : subpart;

@@ -2,7 +2,9 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "encoding/utf8.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
@@ -37,8 +39,22 @@ bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out) {
   return true;
 }
 
+// Windows versions differ on ill-formed UTF-8, and some drop the valid
+// byte after a sequence cut short: it is repaired first, by the same rule
+// as elsewhere, one U+FFFD per maximal ill-formed subpart.
 bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
-  Convert(CP_UTF8, LocalCodePage(), source, count, out);
+  const auto *s = reinterpret_cast<const unsigned char *>(source);
+  const std::size_t bad = utf8::FirstInvalid(s, count);
+  if (bad == count) {
+    Convert(CP_UTF8, LocalCodePage(), source, count, out);
+    return true;
+  }
+  std::string repaired;
+  repaired.reserve(count + 16);
+  utf8::Repair(s, count, bad, [&](const unsigned char *piece, std::size_t n) {
+    repaired.append(reinterpret_cast<const char *>(piece), n);
+  });
+  Convert(CP_UTF8, LocalCodePage(), repaired.data(), repaired.size(), out);
   return true;
 }
 
