@@ -9,19 +9,10 @@
 #include <string>
 
 #include "encoding/utf8.h"
+#include "message/message_check.h"
 #include "sealwort.h"
 
 namespace {
-
-// The bytes the library decodes from a message ciphertext: the Base64
-// alphabet's characters, 6 bits each, in whole bytes.
-std::size_t DecodedLength(const std::string &ciphertext) {
-  std::size_t characters = 0;
-  for (const char c : ciphertext)
-    characters += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '+' || c == '/';
-  return characters * 3 / 4;
-}
 
 // Text as the UTF-8 forms take it in a UTF-8 locale: ill-formed bytes
 // become U+FFFD.
@@ -88,7 +79,7 @@ int Message(bool decrypt, enum SealwortSqlForm form, const std::string &input,
   if (!ok) return Fail(out, "out of memory");
   const std::size_t length = std::strlen(result);
   int given;
-  if (decrypt && DecodedLength(input) != length + 1) {
+  if (decrypt && !sealwort::EndsAtTerminator(input, length)) {
     given = Fail(out, "wrong password or damaged message");
   } else if (decrypt && form == SEALWORT_SQL_TEXT) {
     const std::string text8 = WellFormed(reinterpret_cast<unsigned char *>(result), length);

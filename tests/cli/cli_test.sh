@@ -6,13 +6,8 @@
 # usage: cli_test.sh PATH_TO_SEALWORT  (SEALWORT_SANITIZED=1 for a sanitizer build)
 set -u
 SEALWORT=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-passed=0 failed=0
-
-pass() { passed=$((passed + 1)); }
-fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+# shellcheck source=harness.sh
+source "$(dirname "$0")/harness.sh"
 
 # check NAME EXPECTED_STATUS EXPECTED_STDERR_PART -- COMMAND...
 # Standard input is $STDIN (default /dev/null).  A failing case must print
@@ -484,5 +479,4 @@ check "info" 0 "" -- "$S" info
 holds "info shows the IV" out.txt "AES-256-CBC IV: "
 grep -Eq "fingerprint [0-9a-f]{16}$" out.txt && pass || fail "info fingerprint: $(cat out.txt)"
 
-echo "cli: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish cli

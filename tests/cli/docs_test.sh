@@ -7,12 +7,8 @@
 # usage: docs_test.sh SEALWORT MAN_PAGE COMPLETION
 set -u
 S=$(realpath "$1") man=$(realpath "$2") completion=$(realpath "$3")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+# shellcheck source=harness.sh
+source "$(dirname "$0")/harness.sh"
 
 commands="encrypt decrypt aes-encrypt aes-decrypt info"
 # The options of one command's help: "  -o,--output FILE  ..." lines.
@@ -83,5 +79,4 @@ completes "$completion" sealwort aes-decrypt --key-env HOM | grep -qx HOME && pa
   fail "--key-env completes variable names"
 [ -z "$(completes "$completion" sealwort encrypt my)" ] && pass || fail "a message is not a file name"
 
-echo "docs: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish docs

@@ -1,12 +1,7 @@
 // encrypt and decrypt: one message, or one record of standard input after
-// another, one record out per record in.
-//
-// The verdict on a decryption: the cipher bytes are the message and its
-// terminating zero, so under the right password the decrypted text ends
-// exactly at the last byte the Base64 text decodes to.  A wrong password or
-// a damaged or cut text almost never does (the last byte must decrypt to
-// zero and no byte before it), and text that is not Base64 decodes to
-// nothing at all.
+// another, one record out per record in.  A decryption that fails the
+// format's check (message/message_check.h) is "wrong password or damaged
+// message".
 #include <unistd.h>
 
 #include <cstring>
@@ -15,6 +10,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "input.h"
+#include "message/message_check.h"
 #include "output.h"
 #include "process.h"
 #include "progress.h"
@@ -31,17 +27,6 @@ constexpr char kWrongPassword[] = "wrong password or damaged message";
 struct RecordFailure : Failure {
   using Failure::Failure;
 };
-
-// The bytes the library decodes from a ciphertext: it reads the Base64
-// alphabet's characters and skips every other, and k characters make
-// 6k bits, of which it keeps the whole bytes.
-std::uint64_t DecodedLength(const std::string &ciphertext) {
-  std::uint64_t characters = 0;
-  for (const char c : ciphertext)
-    characters += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '+' || c == '/';
-  return characters * 3 / 4;
-}
 
 using Message2 = int (*)(const char *, char **);
 using Message3 = int (*)(const char *, const char *, char **);
@@ -190,7 +175,7 @@ class MessageRun {
     std::string bytes;
     if (!Transform(true, false, password_, record, bytes))
       throw RecordFailure(Where(number) + ": decryption failed: memory ran out");
-    if (DecodedLength(record) != bytes.size() + 1) {
+    if (!EndsAtTerminator(record, bytes.size())) {
       if (!options_.raw) throw RecordFailure(Where(number) + ": " + kWrongPassword);
       WarnOnce(Where(number) + ": " + kWrongPassword + "; printed as it decrypts (--raw)");
     }
