@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/host_buffer.h"
+#include "common/host_buffer.h"
 #include "sealwort.h"
 
 namespace sealwort::aes {

@@ -2,7 +2,7 @@
 // IV, and for the UTF-8 forms the conversion around it.
 #include "aes/aes_transform.h"
 #include "api/boundary.h"
-#include "api/host_buffer.h"
+#include "common/host_buffer.h"
 #include "encoding/codepage.h"
 #include "sealwort.h"
 #include "sealwort_build_config.h"

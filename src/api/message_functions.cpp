@@ -6,7 +6,7 @@
 #include <string>
 
 #include "api/boundary.h"
-#include "api/host_buffer.h"
+#include "common/host_buffer.h"
 #include "api/library.h"
 #include "encoding/codepage.h"
 #include "sealwort.h"

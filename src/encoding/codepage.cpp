@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/text.h"
+#include "encoding/text_backend.h"
 
 namespace sealwort {
 
@@ -26,16 +26,16 @@ std::string ConvertString(Conversion convert, const char *source) {
 
 }  // namespace
 
-std::string ToUtf8(const char *source) { return ConvertString(platform::LocalToUtf8, source); }
+std::string ToUtf8(const char *source) { return ConvertString(encoding::LocalToUtf8, source); }
 
-std::string FromUtf8(const char *source) { return ConvertString(platform::Utf8ToLocal, source); }
+std::string FromUtf8(const char *source) { return ConvertString(encoding::Utf8ToLocal, source); }
 
 std::string_view ToUtf8Bytes(const char *source, std::size_t count, HostBuffer &storage) {
-  return ConvertBytes(platform::LocalToUtf8, source, count, storage);
+  return ConvertBytes(encoding::LocalToUtf8, source, count, storage);
 }
 
 std::string_view FromUtf8Bytes(const char *source, std::size_t count, HostBuffer &storage) {
-  return ConvertBytes(platform::Utf8ToLocal, source, count, storage);
+  return ConvertBytes(encoding::Utf8ToLocal, source, count, storage);
 }
 
 }  // namespace sealwort

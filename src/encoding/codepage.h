@@ -1,4 +1,4 @@
-// Conversions between the local code page and UTF-8 (platform/text.h says
+// Conversions between the local code page and UTF-8 (text_backend.h says
 // which code page and how content is substituted).  Each throws
 // std::bad_alloc when memory runs out, which is their only failure.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/host_buffer.h"
+#include "common/host_buffer.h"
 
 namespace sealwort {
 

@@ -13,13 +13,13 @@
 
 #include <cstddef>
 
-#include "api/host_buffer.h"
+#include "common/host_buffer.h"
 
-namespace sealwort::platform {
+namespace sealwort::encoding {
 
 // Return false, with `out` untouched, when the source already is its own
 // conversion (valid UTF-8 in a UTF-8 locale); else `out` holds the result.
 bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out);
 bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out);
 
-}  // namespace sealwort::platform
+}  // namespace sealwort::encoding

@@ -1,14 +1,15 @@
 // The local code page and UTF-8 through kernel32, by way of UTF-16.
+#include <windows.h>
+
 #include <climits>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "encoding/utf8.h"
-#include "platform/platform.h"
-#include "platform/text.h"
+#include "encoding/text_backend.h"
 
-namespace sealwort::platform {
+namespace sealwort::encoding {
 
 namespace {
 
@@ -58,4 +59,4 @@ bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
   return true;
 }
 
-}  // namespace sealwort::platform
+}  // namespace sealwort::encoding

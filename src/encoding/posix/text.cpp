@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "encoding/utf8.h"
-#include "platform/text.h"
+#include "encoding/text_backend.h"
 
-namespace sealwort::platform {
+namespace sealwort::encoding {
 
 namespace {
 
@@ -239,4 +239,4 @@ bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
   return true;
 }
 
-}  // namespace sealwort::platform
+}  // namespace sealwort::encoding

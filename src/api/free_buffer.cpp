@@ -1,7 +1,6 @@
 // The release function of every result buffer.
-#include "api/host_buffer.h"
-
 #include "api/boundary.h"
+#include "common/host_buffer.h"
 #include "sealwort.h"
 
 extern "C" SEALWORT_ENTRY void SEALWORT_CALL Sealwort_FreeBuffer(void *pBuffer) {
