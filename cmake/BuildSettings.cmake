@@ -1,13 +1,5 @@
-# Build settings that fix the library's formats. Installations that exchange
-# ciphertexts must be built with the same values.
-
-set(SEALWORT_AES_IV "412b50a9dddc06c2729a03eb1b2cedd3" CACHE STRING
-    "Fixed AES-CBC initialization vector: 32 hex digits (16 bytes)")
-set(SEALWORT_PASSPHRASE_ALPHABET
-    "egaB5yI6sbHOZAPwTfX10iSpD3EYldn-J2Uqtjx4WFKz7QGVR9vouLMrcCmkh8N" CACHE STRING
-    "The 63 characters (digits, ASCII letters and '-', each once) the default passphrase is composed from")
-set(SEALWORT_DEFAULT_PASSPHRASE "erHilcRlngDrYtq6apMc4R-ge48DaatmaK2D" CACHE STRING
-    "Default passphrase of the password-less message functions: 36 characters of the alphabet")
+# The build settings that fix the library's formats (declared in the top
+# CMakeLists.txt), checked, and written into the generated config header.
 
 if(NOT SEALWORT_AES_IV MATCHES "^[0-9A-Fa-f]+$")
   message(FATAL_ERROR "SEALWORT_AES_IV must be hex digits only, got '${SEALWORT_AES_IV}'")
@@ -36,8 +28,9 @@ if(NOT _passphrase_len EQUAL 36)
   message(FATAL_ERROR "SEALWORT_DEFAULT_PASSPHRASE must be exactly 36 characters, got ${_passphrase_len}")
 endif()
 
-# The passphrase is stored as indices into the alphabet and composed at run
-# time, so the source and the binary hold no copy of it as a string.
+# The passphrase is written into the generated header as indices into the
+# alphabet and composed at run time, so the binary holds no copy of it as a
+# string; the source holds it only as this build setting.
 set(_indices "")
 foreach(_i RANGE 35)
   string(SUBSTRING "${_passphrase}" ${_i} 1 _c)

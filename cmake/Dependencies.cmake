@@ -3,8 +3,6 @@
 # source package; its stamp is the hash of the script that made it, so a
 # change of the script or its flags asks for a new build.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
-  set(CRYPTOPP_ROOT "${PROJECT_SOURCE_DIR}/.deps/${SEALWORT_MINGW_TRIPLET}/cryptopp" CACHE PATH
-      "Static Crypto++ for the Windows build")
   file(SHA256 "${PROJECT_SOURCE_DIR}/scripts/build-cryptopp-mingw.sh" _script_hash)
   set(_stamp "${CRYPTOPP_ROOT}/lib/libcryptopp.stamp")
   if(EXISTS "${_stamp}")

@@ -94,13 +94,6 @@ endif()
 # The Python module (component Python), into the interpreter's packages
 # folder under the prefix: Debian's /usr/lib/python3/dist-packages for /usr.
 if(NOT WIN32)
-  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    set(_python_dir lib/python3/dist-packages)
-  else()
-    set(_python_dir lib/python3/site-packages)
-  endif()
-  set(SEALWORT_PYTHON_DIR "${_python_dir}" CACHE STRING
-      "Where the Python module goes, under the prefix")
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/python/sealwort" DESTINATION "${SEALWORT_PYTHON_DIR}"
           COMPONENT Python PATTERN __pycache__ EXCLUDE)
   install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSEALWORT_WERROR=ON > /dev/null
+# setup.sh installed every test's tool, so none may be skipped.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSEALWORT_WERROR=ON -DSEALWORT_REQUIRE_TEST_TOOLS=ON > /dev/null
 cmake --build build --parallel "$(nproc)"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
