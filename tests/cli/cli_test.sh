@@ -390,8 +390,17 @@ STDIN=latin1.txt check "--utf8 refuses a line not in the locale's charset" 1 \
 
 echo "== permissions, as a user without root's rights"
 if [ "$(id -u)" -eq 0 ]; then
+  # The build may lie where that user cannot reach: it runs a copy.
   chmod 755 "$work"
-  as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"; }
+  mkdir user
+  cp "$S" user/sealwort
+  cp "$(ldd "$S" | awk '/libsealwort/ { print $3 }')" user/
+  chmod -R a+rX user
+  as_user() {
+    local program=$1; shift
+    [ "$program" = "$S" ] && program=$work/user/sealwort
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- env LD_LIBRARY_PATH="$work/user" "$program" "$@"
+  }
 else
   as_user() { "$@"; }
 fi

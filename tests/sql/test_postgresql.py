@@ -54,6 +54,10 @@ class Server:
         subprocess.run([CMAKE, "--install", BUILD, "--component", "PostgreSQL", "--prefix", prefix],
                        check=True, capture_output=True,
                        env={**os.environ, "DESTDIR": self.root})
+        # The server may not reach the build folder: it loads a copy.
+        self.libraries = os.path.join(self.root, "libraries")
+        os.mkdir(self.libraries)
+        shutil.copy2(os.path.realpath(LIBRARY), os.path.join(self.libraries, "libsealwort.so.1"))
         self.data = os.path.join(self.root, "data")
         self.socket = os.path.join(self.root, "socket")
         for folder in (self.data, self.socket):
@@ -67,7 +71,7 @@ class Server:
     def run(self, program: str, *arguments: str) -> None:
         result = subprocess.run(as_user() + [os.path.join(self.bin, program), *arguments],
                                 capture_output=True, text=True, cwd=self.root,
-                                env={**os.environ, "LD_LIBRARY_PATH": os.path.dirname(LIBRARY)})
+                                env={**os.environ, "LD_LIBRARY_PATH": self.libraries})
         if result.returncode != 0:
             raise RuntimeError(f"{program} failed: {result.stdout}{result.stderr}")
 
@@ -202,11 +206,15 @@ def test_a_restart_in_a_batch_keeps_committed_rows_and_leaves_the_rest(server: S
                 " FROM generate_series(1, 20000) i")
     # Chunks of 500 rows, each its own transaction, a pause between them.
     script = "".join(f"UPDATE batch SET plain = sealwort_decrypt(secret, 'pw') "
-                     f"WHERE id > {start} AND id <= {start + 500};SELECT pg_sleep(0.05);"
+                     f"WHERE id > {start} AND id <= {start + 500};SELECT pg_sleep(0.1);"
                      for start in range(0, 20000, 500))
     batch = threading.Thread(target=lambda: server.psql(script, check=False, script=True))
     batch.start()
-    time.sleep(0.6)
+    # Killed once a chunk is in, long before the last could be.
+    deadline = time.monotonic() + 60
+    while server.value("SELECT count(*) FROM batch WHERE plain IS NOT NULL") == "0":
+        assert time.monotonic() < deadline, "no chunk was committed in a minute"
+        time.sleep(0.02)
     server.stop("immediate")
     batch.join()
     server.start()
