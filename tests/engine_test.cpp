@@ -7,8 +7,8 @@
 
 #include "message/base64.h"
 #include "message/encrypt_engine.h"
-#include "platform/provider_probe.h"
 #include "support/bytes.h"
+#include "support/counting_provider.h"
 #ifdef SEALWORT_TEST_HAVE_OPENSSL
 #include "support/openssl_reference.h"
 #endif
@@ -133,8 +133,7 @@ TEST(EngineStatus, ArgumentsAndReadiness) {
 }
 
 TEST(EngineLifetime, AcquiresOnceAndReleasesOnce) {
-  using platform::probe::AcquiredContexts;
-  using platform::probe::ReleasedContexts;
+  CountProviderCalls();
   const long acquired = AcquiredContexts(), released = ReleasedContexts();
   { CEncryptEngine idle; }
   EXPECT_EQ(AcquiredContexts(), acquired);
@@ -150,13 +149,14 @@ TEST(EngineLifetime, AcquiresOnceAndReleasesOnce) {
 }
 
 TEST(EngineLifetime, FailedAcquisitionReportsTheProviderError) {
+  CountProviderCalls();
   CEncryptEngine engine;
-  platform::probe::FailAcquisitions(1, 0x80090006u);
+  FailAcquisitions(1, static_cast<Status>(0x80090006u));
   EXPECT_EQ(engine.Init(), static_cast<Status>(0x80090006u));
-  // An error without a last-error value must still read as a failure.
-  platform::probe::FailAcquisitions(1, 0);
-  EXPECT_EQ(engine.Init(), kFail);
+  std::string result = "untouched";
+  EXPECT_EQ(engine.EncryptString("pw", "m", result), kFail);
   EXPECT_EQ(engine.Init(), kOk);
+  EXPECT_EQ(engine.EncryptString("pw", "m", result), kOk);
 }
 
 }  // namespace

@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "api/library.h"
-#include "platform/provider_probe.h"
 #include "sealwort.h"
+#include "support/counting_provider.h"
 
 namespace sealwort::test {
 namespace {
 
-using platform::probe::AcquiredContexts;
-
 TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
+  CountProviderCalls();
   ASSERT_EQ(AcquiredContexts(), 0) << "this test must run in a fresh process";
 
   // Calls that fail their own argument check, and AES calls, initialize nothing.
@@ -31,7 +30,7 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   EXPECT_FALSE(g_defaultPassphrase.m_initialized.load());
 
   // A provider that fails leaves the passphrase empty and is tried again.
-  platform::probe::FailAcquisitions(2, 0x80090020u /* NTE_FAIL */);
+  FailAcquisitions(2, static_cast<Status>(0x80090020u) /* NTE_FAIL */);
   char *text = nullptr;
   EXPECT_EQ(Sealwort_EncryptMessage("x", &text), 0);
   EXPECT_EQ(Sealwort_EncryptMessageWithPassword("pw", "x", &text), 0);

@@ -1,6 +1,5 @@
 #include "aes/aes_stream.h"
-
-#include <cryptopp/misc.h>
+#include "common/wipe.h"
 
 #include <cstring>
 
@@ -41,7 +40,7 @@ EncryptStream::EncryptStream(const CryptoPP::SecByteBlock &keyBlock,
                              const unsigned char (&iv)[kBlockSize])
     : mode_(keyBlock, iv) {}
 
-EncryptStream::~EncryptStream() { CryptoPP::SecureWipeArray(pending_, kBlockSize); }
+EncryptStream::~EncryptStream() { Wipe(pending_, kBlockSize); }
 
 std::size_t EncryptStream::Update(const unsigned char *in, std::size_t length, unsigned char *out) {
   const std::size_t release = (pendingLength_ + length) / kBlockSize * kBlockSize;
@@ -59,7 +58,7 @@ DecryptStream::DecryptStream(const CryptoPP::SecByteBlock &keyBlock,
                              const unsigned char (&iv)[kBlockSize])
     : mode_(keyBlock, iv) {}
 
-DecryptStream::~DecryptStream() { CryptoPP::SecureWipeArray(pending_, kBlockSize); }
+DecryptStream::~DecryptStream() { Wipe(pending_, kBlockSize); }
 
 std::size_t DecryptStream::Update(const unsigned char *in, std::size_t length, unsigned char *out) {
   if (length == 0) return 0;  // keeps an empty stream at no pending bytes
@@ -76,7 +75,7 @@ std::size_t DecryptStream::Final(unsigned char *out) {
   const std::size_t pad = PaddingLength(last);
   const std::size_t length = kBlockSize - pad;
   if (pad != 0) std::memcpy(out, last, length);
-  CryptoPP::SecureWipeArray(last, kBlockSize);
+  Wipe(last, kBlockSize);
   if (pad == 0) Refuse("invalid PKCS #7 block padding");
   return length;
 }

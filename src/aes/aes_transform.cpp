@@ -1,6 +1,5 @@
 #include "aes/aes_transform.h"
-
-#include <cryptopp/misc.h>
+#include "common/wipe.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -37,7 +36,7 @@ void EncryptInto(const unsigned char *data, std::size_t length, unsigned char *o
   if (rest > 0) std::memcpy(last, data + whole, rest);
   FillPadding(last, rest);
   mode.Process(out + whole, last, kBlockSize);
-  CryptoPP::SecureWipeArray(last, kBlockSize);
+  Wipe(last, kBlockSize);
 }
 
 std::size_t PaddedLength(std::size_t length) {

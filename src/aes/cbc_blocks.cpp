@@ -1,6 +1,6 @@
 #include "aes/cbc_blocks.h"
+#include "common/wipe.h"
 
-#include <cryptopp/misc.h>
 #include <algorithm>
 
 #include <cstring>
@@ -20,8 +20,8 @@ CbcEncryptor::CbcEncryptor(const CryptoPP::SecByteBlock &keyBlock,
 }
 
 CbcEncryptor::~CbcEncryptor() {
-  CryptoPP::SecureWipeArray(key_.roundKeys, sizeof key_.roundKeys);
-  CryptoPP::SecureWipeArray(chain_, kBlockSize);
+  Wipe(key_.roundKeys, sizeof key_.roundKeys);
+  Wipe(chain_, kBlockSize);
 }
 
 void CbcEncryptor::Process(unsigned char *out, const unsigned char *in, std::size_t length) {
@@ -47,12 +47,12 @@ CbcDecryptor::CbcDecryptor(const CryptoPP::SecByteBlock &keyBlock,
   AesNiKey encryption;
   ExpandAesNiKey(keyBlock.data(), encryption);
   InvertAesNiKey(encryption, key_);
-  CryptoPP::SecureWipeArray(encryption.roundKeys, sizeof encryption.roundKeys);
+  Wipe(encryption.roundKeys, sizeof encryption.roundKeys);
 }
 
 CbcDecryptor::~CbcDecryptor() {
-  CryptoPP::SecureWipeArray(key_.roundKeys, sizeof key_.roundKeys);
-  CryptoPP::SecureWipeArray(chain_, kBlockSize);
+  Wipe(key_.roundKeys, sizeof key_.roundKeys);
+  Wipe(chain_, kBlockSize);
 }
 
 void CbcDecryptor::Process(unsigned char *out, const unsigned char *in, std::size_t length) {

@@ -1,13 +1,12 @@
 // The eight message functions: one-time initialization, message key, one
 // cipher pass, the optional UTF-8 conversion, and the copy-out.
-#include <cryptopp/misc.h>
-
 #include <cstring>
 #include <string>
 
 #include "api/boundary.h"
-#include "common/host_buffer.h"
 #include "api/library.h"
+#include "common/host_buffer.h"
+#include "common/wipe.h"
 #include "encoding/codepage.h"
 #include "sealwort.h"
 
@@ -29,9 +28,9 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
     }
     std::string passwordKey;
     // The message key opens every message of the password: wiped like it.
-    struct Wipe {
+    struct WipeOnExit {
       std::string &text;
-      ~Wipe() { CryptoPP::SecureWipeArray(text.data(), text.size()); }
+      ~WipeOnExit() { Wipe(text.data(), text.size()); }
     } wipe{passwordKey};
     if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
     const std::string &messageKey = withPassword ? passwordKey : g_defaultPassphrase.m_messageKey;

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "message/status.h"
-#include "platform/platform.h"
+#include "common/status.h"
+#include "platform/provider.h"
 #include "sealwort.h"
 
 namespace sealwort {
@@ -29,7 +29,8 @@ class CEncryptEngine {
   // Releases the provider context, if one was acquired.
   virtual ~CEncryptEngine();
 
-  // Acquires the provider context; a ready engine stays as it is.
+  // Acquires the provider context from provider::Current(); a ready engine
+  // stays as it is.
   Status Init();
 
   // `result` is written only when the status is 0.  A null or empty argument
@@ -44,17 +45,18 @@ class CEncryptEngine {
   Status MakeMessageKey(const char *password, std::string &key);
 
  private:
-  Status DeriveKey(const char *password, platform::HCRYPTKEY &key);
   // Runs `use` on the key derived from `password`, after the checks every
   // pass makes: kFail without a context (first), kInvalidArg for a null or
   // empty `password` or `text`.  The key is destroyed afterwards.
   template <typename Use>
   Status WithPasswordKey(const char *password, const char *text, Use use);
-  Status EncryptWithKey(platform::HCRYPTKEY key, const char *message, std::string &result);
-  Status DecryptWithKey(platform::HCRYPTKEY key, const char *ciphertext, std::string &result);
+  Status EncryptWithKey(provider::Key key, const char *message, std::string &result);
+  Status DecryptWithKey(provider::Key key, const char *ciphertext, std::string &result);
 
   std::mutex m_lock;
-  std::atomic<platform::HCRYPTPROV> hProv{0};
+  std::atomic<provider::Context> hProv{0};
+  // The provider hProv came from, which releases it.
+  std::atomic<const provider::Provider *> m_provider{nullptr};
 };
 
 }  // namespace sealwort
