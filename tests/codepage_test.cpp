@@ -13,12 +13,11 @@
 namespace sealwort::test {
 namespace {
 
-using Counted = std::string_view (*)(const char *, std::size_t, HostBuffer &);
+using Counted = Converted (*)(const char *, std::size_t);
 using Whole = std::string (*)(const char *);
 
 std::string Counted_(Counted convert, const std::string &in) {
-  HostBuffer storage;
-  return std::string(convert(in.data(), in.size(), storage));
+  return std::string(convert(in.data(), in.size()).view());
 }
 
 std::string Whole_(Whole convert, const std::string &in) { return convert(in.c_str()); }
@@ -90,9 +89,8 @@ TEST(Codepage, AsciiIsTheSameBytesEverywhere) {
 
 TEST(Codepage, CountedFormsConvertExactlyTheirCount) {
   SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
-  HostBuffer storage;
-  EXPECT_EQ(ToUtf8Bytes(nullptr, 0, storage).size(), 0u);
-  EXPECT_EQ(FromUtf8Bytes("", 0, storage).size(), 0u);
+  EXPECT_EQ(ToUtf8Bytes(nullptr, 0).view().size(), 0u);
+  EXPECT_EQ(FromUtf8Bytes("", 0).view().size(), 0u);
   // Zero bytes are characters like any other; nothing is appended.
   const std::string withZeros("a\0\xFC\0", 4);
   EXPECT_EQ(Counted_(ToUtf8Bytes, withZeros), std::string("a\0\xC3\xBC\0", 5));
@@ -105,10 +103,9 @@ TEST(Codepage, ValidUtf8InAUtf8LocaleIsUsedAsItIs) {
       "Gr\xC3\xBC\xC3\x9F"
       "e \xF0\x9F\x98\x80";
   for (Counted convert : {ToUtf8Bytes, FromUtf8Bytes}) {
-    HostBuffer storage;
-    const std::string_view out = convert(text.data(), text.size(), storage);
-    EXPECT_EQ(out.data(), text.data());
-    EXPECT_EQ(out.size(), text.size());
+    const Converted out = convert(text.data(), text.size());
+    EXPECT_FALSE(out.owns());
+    EXPECT_EQ(out.view(), text);
   }
 }
 

@@ -15,20 +15,15 @@ HostBuffer Transform(const unsigned char *data, std::size_t length,
                      const CryptoPP::SecByteBlock &keyBlock, Direction direction, Text text) {
   if (direction == Direction::Encrypt) {
     if (text == Text::AsIs) return aes::Encrypt(data, length, keyBlock, config::kAesIv);
-    HostBuffer storage;
-    const std::string_view utf8 =
-        ToUtf8Bytes(reinterpret_cast<const char *>(data), length, storage);
+    Converted utf8 = ToUtf8Bytes(reinterpret_cast<const char *>(data), length);
     // A converted text is encrypted in its own buffer.
-    if (utf8.data() == storage.data() && storage.data() != nullptr)
-      return aes::Encrypt(std::move(storage), keyBlock, config::kAesIv);
-    return aes::Encrypt(reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size(), keyBlock,
-                        config::kAesIv);
+    if (utf8.owns()) return aes::Encrypt(utf8.take(), keyBlock, config::kAesIv);
+    return aes::Encrypt(data, length, keyBlock, config::kAesIv);
   }
   HostBuffer plain = aes::Decrypt(data, length, keyBlock, config::kAesIv);
   if (text == Text::AsIs) return plain;
-  HostBuffer local;
-  const std::string_view converted = FromUtf8Bytes(plain.data(), plain.size(), local);
-  return converted.data() == plain.data() ? std::move(plain) : std::move(local);
+  Converted local = FromUtf8Bytes(plain.data(), plain.size());
+  return local.owns() ? local.take() : std::move(plain);
 }
 
 int RunAes(const unsigned char *pData, std::int32_t nDataLen, const unsigned char *pKey,

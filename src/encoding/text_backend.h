@@ -7,8 +7,9 @@
 //
 // Content never fails: each maximal invalid subsequence of UTF-8 becomes one
 // U+FFFD, an invalid local byte U+FFFD, and a character the target lacks a
-// best-fit equivalent or a default character.  Only running out of memory
-// fails, with std::bad_alloc.
+// best-fit equivalent or a default character.  Running out of memory
+// throws std::bad_alloc; a character set the platform does not convert,
+// sealwort::Failure.
 #pragma once
 
 #include <cstddef>

@@ -39,10 +39,9 @@ bool WellFormedUtf8(const std::string &s) {
 }
 
 // Content never fails a conversion: an exception ends the run as a crash.
-std::string Convert(std::string_view (*convert)(const char *, std::size_t, sealwort::HostBuffer &),
+std::string Convert(sealwort::Converted (*convert)(const char *, std::size_t),
                     const std::string &in) {
-  sealwort::HostBuffer storage;
-  return std::string(convert(in.data(), in.size(), storage));
+  return std::string(convert(in.data(), in.size()).view());
 }
 
 locale_t Locale(const char *name) {

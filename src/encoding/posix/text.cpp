@@ -20,8 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "encoding/utf8.h"
+#include "common/failure.h"
 #include "encoding/text_backend.h"
+#include "encoding/utf8.h"
 
 namespace sealwort::encoding {
 
@@ -110,7 +111,8 @@ class ConverterPool {
         }
     }
     const iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::bad_alloc();
+    if (cd == reinterpret_cast<iconv_t>(-1))
+      throw Failure("iconv does not convert " + from + " to " + to);
     try {
       return Lease(*this, Entry{to, from, cd});
     } catch (...) {

@@ -6,8 +6,9 @@
 #include <new>
 #include <string>
 
-#include "encoding/utf8.h"
+#include "common/failure.h"
 #include "encoding/text_backend.h"
+#include "encoding/utf8.h"
 
 namespace sealwort::encoding {
 
@@ -17,19 +18,19 @@ UINT LocalCodePage() { return ::AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
 
 // Converts `count` bytes (0 < count) from code page `from` to `to`.
 void Convert(UINT from, UINT to, const char *source, std::size_t count, HostBuffer &out) {
-  if (count > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
+  if (count > static_cast<std::size_t>(INT_MAX)) throw Failure("text too long to convert");
   const int length = static_cast<int>(count);
   const int units = ::MultiByteToWideChar(from, 0, source, length, nullptr, 0);
-  if (units <= 0) throw std::bad_alloc();
+  if (units <= 0) throw Failure("MultiByteToWideChar failed");
   std::unique_ptr<WCHAR[]> wide(new WCHAR[static_cast<std::size_t>(units)]);
   if (::MultiByteToWideChar(from, 0, source, length, wide.get(), units) != units)
-    throw std::bad_alloc();
+    throw Failure("MultiByteToWideChar failed");
   const int bytes = ::WideCharToMultiByte(to, 0, wide.get(), units, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) throw std::bad_alloc();
+  if (bytes <= 0) throw Failure("WideCharToMultiByte failed");
   HostBuffer target(static_cast<std::size_t>(bytes));
   if (::WideCharToMultiByte(to, 0, wide.get(), units, target.data(), bytes, nullptr, nullptr) !=
       bytes)
-    throw std::bad_alloc();
+    throw Failure("WideCharToMultiByte failed");
   out = std::move(target);
 }
 
