@@ -47,6 +47,12 @@ def main():
             if other:
                 print(f"  {op:8} {size:>9} B  {int(size) / seconds(b) / 2**20:9.1f} MiB/s"
                       f" vs {int(size) / seconds(other) / 2**20:9.1f}  ratio {seconds(other) / seconds(b):.2f}")
+    print("AES throughput, Sealwort's loops / Crypto++ keyed once (its hand-written loops stay where at least 1.10)")
+    for op in ("Encrypt", "Decrypt"):
+        for size, b in runs["SealwortAes" + op].items():
+            other = runs["CryptoppAes" + op].get(size)
+            if other:
+                print(f"  {op:8} {size:>9} B  ratio {seconds(other) / seconds(b):.2f}")
     print("Message calls, time per call / floor's (target: at most 1.3)")
     for ours, floor in (("SealwortEncryptMessage", "FloorEncryptMessage"),
                         ("SealwortDecryptMessage", "FloorDecryptMessage"),

@@ -8,6 +8,8 @@
 // AES encryption and decryption of 256 MiB.
 #define OPENSSL_SUPPRESS_DEPRECATED 1
 #include <benchmark/benchmark.h>
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
 #include <iconv.h>
 #include <locale.h>
 #include <openssl/evp.h>
@@ -91,6 +93,36 @@ bool OpenSslAes(bool decrypt, const std::vector<unsigned char> &in, unsigned cha
   return ok;
 }
 
+// The same job with Crypto++ used as well as it can be: the cipher keyed
+// once outside the loop, CBC_Mode<AES> encrypting whole blocks then the
+// padded last one, and decryption through AdvancedProcessBlocks with
+// BT_AllowParallel in one forward pass, then the padding checked.
+bool CryptoppAes(bool decrypt, const std::vector<unsigned char> &in, unsigned char **out) {
+  static CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption encryption(kKey, kKeyLength,
+                                                                  sealwort::config::kAesIv);
+  static CryptoPP::AES::Decryption decryption(kKey, kKeyLength);
+  const std::size_t whole = in.size() / 16 * 16;
+  *out = static_cast<unsigned char *>(std::malloc(in.size() + 16));
+  if (*out == nullptr) return false;
+  if (!decrypt) {
+    encryption.Resynchronize(sealwort::config::kAesIv);
+    encryption.ProcessData(*out, in.data(), whole);
+    unsigned char last[16];
+    const std::size_t rest = in.size() - whole;
+    std::memcpy(last, in.data() + whole, rest);
+    std::memset(last + rest, static_cast<int>(16 - rest), 16 - rest);
+    encryption.ProcessData(*out + whole, last, 16);
+    return true;
+  }
+  if (whole == 0) return false;
+  decryption.ProcessAndXorBlock(in.data(), sealwort::config::kAesIv, *out);
+  if (whole > 16)
+    decryption.AdvancedProcessBlocks(in.data() + 16, in.data(), *out + 16, whole - 16,
+                                     CryptoPP::BlockTransformation::BT_AllowParallel);
+  const unsigned char pad = (*out)[whole - 1];
+  return pad >= 1 && pad <= 16;
+}
+
 void SealwortAesEncrypt(benchmark::State &state) {
   AesLoop(state, false, SealwortAes, Sealwort_FreeBuffer);
 }
@@ -99,6 +131,8 @@ void SealwortAesDecrypt(benchmark::State &state) {
 }
 void OpenSslAesEncrypt(benchmark::State &state) { AesLoop(state, false, OpenSslAes, std::free); }
 void OpenSslAesDecrypt(benchmark::State &state) { AesLoop(state, true, OpenSslAes, std::free); }
+void CryptoppAesEncrypt(benchmark::State &state) { AesLoop(state, false, CryptoppAes, std::free); }
+void CryptoppAesDecrypt(benchmark::State &state) { AesLoop(state, true, CryptoppAes, std::free); }
 
 // --- Messages ----------------------------------------------------------------
 
@@ -447,6 +481,8 @@ SEALWORT_BENCHMARK(SealwortAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Ar
 SEALWORT_BENCHMARK(OpenSslAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
 SEALWORT_BENCHMARK(SealwortAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
 SEALWORT_BENCHMARK(OpenSslAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+SEALWORT_BENCHMARK(CryptoppAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+SEALWORT_BENCHMARK(CryptoppAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
 SEALWORT_BENCHMARK(SealwortEncryptMessage)->Apply(ThreadedMessages);
 SEALWORT_BENCHMARK(FloorEncryptMessage)->Apply(ThreadedMessages);
 SEALWORT_BENCHMARK(SealwortDecryptMessage)->Apply(ThreadedMessages);

@@ -1,7 +1,9 @@
 #include "aes/aes_stream.h"
-#include "common/wipe.h"
 
 #include <cstring>
+
+#include "aes/padding.h"
+#include "common/wipe.h"
 
 namespace sealwort::aes {
 

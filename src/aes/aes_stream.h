@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "aes/aes_transform.h"
-#include "aes/cbc_blocks.h"
+#include "aes/cbc.h"
 
 namespace sealwort::aes {
 

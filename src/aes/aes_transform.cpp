@@ -1,10 +1,11 @@
 #include "aes/aes_transform.h"
-#include "common/wipe.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "aes/cbc_blocks.h"
+#include "aes/cbc.h"
+#include "aes/padding.h"
+#include "common/wipe.h"
 
 namespace sealwort::aes {
 

@@ -6,14 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "aes/block.h"
 #include "common/host_buffer.h"
-#include "sealwort.h"
 
 namespace sealwort::aes {
-
-inline constexpr std::size_t kKeyBlockSize = SEALWORT_MAX_KEY_LENGTH;
-inline constexpr std::size_t kBlockSize = 16;
-inline constexpr std::int32_t kMaxPlaintext = SEALWORT_AES_MAX_PLAINTEXT;
 
 // The 32-byte key block: the caller's 0 to 32 key bytes, then 0x80 fill.
 // SecByteBlock wipes it when it is released.

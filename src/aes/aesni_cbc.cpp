@@ -2,6 +2,8 @@
 
 #include <cryptopp/cpu.h>
 
+#include <cstdlib>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <wmmintrin.h>
 #define SEALWORT_AESNI_TARGET __attribute__((target("aes,sse2")))
@@ -127,13 +129,19 @@ SEALWORT_AESNI_TARGET void DecryptCbcAesNi(const AesNiKey &key, unsigned char *c
 
 #else
 
+// Outside x86 no caller may reach the loops (AesNiAvailable says no): one
+// that did would get no ciphertext at all, so it stops the process.
 bool AesNiAvailable() { return false; }
-void ExpandAesNiKey(const unsigned char *, AesNiKey &) {}
-void InvertAesNiKey(const AesNiKey &, AesNiKey &) {}
+void ExpandAesNiKey(const unsigned char *, AesNiKey &) { std::abort(); }
+void InvertAesNiKey(const AesNiKey &, AesNiKey &) { std::abort(); }
 void EncryptCbcAesNi(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
-                     std::size_t) {}
+                     std::size_t) {
+  std::abort();
+}
 void DecryptCbcAesNi(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
-                     std::size_t) {}
+                     std::size_t) {
+  std::abort();
+}
 
 #endif
 
