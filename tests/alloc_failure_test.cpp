@@ -15,12 +15,10 @@
 namespace sealwort::test {
 namespace {
 
-namespace alloc = allocator;
-
 struct Case {
   const Function &function;
   Input input;
-  Outcome Run() const { return Invoke(function, input, alloc::Disarm); }
+  Outcome Run() const { return Invoke(function, input, allocator::Disarm); }
 };
 
 // Every cipher function of the table; a decryption reads what its
@@ -57,12 +55,12 @@ TEST(AllocationFailure, EveryPointOfEveryFunctionFailsCleanly) {
       long live = 0;
       Outcome outcome{};
       for (int attempt = 0; attempt < 2; ++attempt) {
-        live = alloc::LiveBlocks();
-        alloc::FailAt(k);
+        live = allocator::LiveBlocks();
+        allocator::FailAt(k);
         outcome = c.Run();
-        alloc::Disarm();
+        allocator::Disarm();
       }
-      if (!alloc::Failed()) {
+      if (!allocator::Failed()) {
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.output, expected.output);
         break;
@@ -75,14 +73,14 @@ TEST(AllocationFailure, EveryPointOfEveryFunctionFailsCleanly) {
         EXPECT_EQ(outcome.status, 0) << "allocation " << k;
         EXPECT_TRUE(outcome.untouched) << "allocation " << k;
       }
-      EXPECT_EQ(alloc::LiveBlocks(), live) << "leak after failing allocation " << k;
+      EXPECT_EQ(allocator::LiveBlocks(), live) << "leak after failing allocation " << k;
       const Outcome after = c.Run();
       EXPECT_EQ(after.status, 1) << "call after failing allocation " << k;
       EXPECT_EQ(after.output, expected.output);
     }
     EXPECT_GT(points, 0);
     std::printf("[ points   ] %-45s %ld allocation points%s\n", c.function.name, points,
-                alloc::CoversMalloc() ? "" : " (operator new only)");
+                allocator::CoversMalloc() ? "" : " (operator new only)");
   }
 }
 

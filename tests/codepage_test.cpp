@@ -13,14 +13,14 @@
 namespace sealwort::test {
 namespace {
 
-using Counted = Converted (*)(const char *, std::size_t);
-using Whole = std::string (*)(const char *);
+using CountedForm = Converted (*)(const char *, std::size_t);
+using WholeForm = std::string (*)(const char *);
 
-std::string Counted_(Counted convert, const std::string &in) {
+std::string ConvertCounted(CountedForm convert, const std::string &in) {
   return std::string(convert(in.data(), in.size()).view());
 }
 
-std::string Whole_(Whole convert, const std::string &in) { return convert(in.c_str()); }
+std::string ConvertWhole(WholeForm convert, const std::string &in) { return convert(in.c_str()); }
 
 // Invalid UTF-8: one substitute per maximal invalid subsequence (the
 // longest prefix of a well-formed sequence), '?' in Latin-1, U+FFFD in
@@ -78,12 +78,12 @@ TEST(Codepage, AsciiIsTheSameBytesEverywhere) {
   for (int c = 1; c < 128; ++c) ascii += static_cast<char>(c);
   for (const char *name : kLocales) {
     SEALWORT_USE_LOCALE(name);
-    EXPECT_EQ(Counted_(ToUtf8Bytes, ascii), ascii) << name;
-    EXPECT_EQ(Counted_(FromUtf8Bytes, ascii), ascii) << name;
-    EXPECT_EQ(Whole_(ToUtf8, ascii), ascii) << name;
-    EXPECT_EQ(Whole_(FromUtf8, ascii), ascii) << name;
-    EXPECT_EQ(Whole_(ToUtf8, ""), "") << name;
-    EXPECT_EQ(Whole_(FromUtf8, ""), "") << name;
+    EXPECT_EQ(ConvertCounted(ToUtf8Bytes, ascii), ascii) << name;
+    EXPECT_EQ(ConvertCounted(FromUtf8Bytes, ascii), ascii) << name;
+    EXPECT_EQ(ConvertWhole(ToUtf8, ascii), ascii) << name;
+    EXPECT_EQ(ConvertWhole(FromUtf8, ascii), ascii) << name;
+    EXPECT_EQ(ConvertWhole(ToUtf8, ""), "") << name;
+    EXPECT_EQ(ConvertWhole(FromUtf8, ""), "") << name;
   }
 }
 
@@ -93,8 +93,8 @@ TEST(Codepage, CountedFormsConvertExactlyTheirCount) {
   EXPECT_EQ(FromUtf8Bytes("", 0).view().size(), 0u);
   // Zero bytes are characters like any other; nothing is appended.
   const std::string withZeros("a\0\xFC\0", 4);
-  EXPECT_EQ(Counted_(ToUtf8Bytes, withZeros), std::string("a\0\xC3\xBC\0", 5));
-  EXPECT_EQ(Counted_(FromUtf8Bytes, std::string("a\0\xC3\xBC\0", 5)), withZeros);
+  EXPECT_EQ(ConvertCounted(ToUtf8Bytes, withZeros), std::string("a\0\xC3\xBC\0", 5));
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, std::string("a\0\xC3\xBC\0", 5)), withZeros);
 }
 
 TEST(Codepage, ValidUtf8InAUtf8LocaleIsUsedAsItIs) {
@@ -102,7 +102,7 @@ TEST(Codepage, ValidUtf8InAUtf8LocaleIsUsedAsItIs) {
   const std::string text =
       "Gr\xC3\xBC\xC3\x9F"
       "e \xF0\x9F\x98\x80";
-  for (Counted convert : {ToUtf8Bytes, FromUtf8Bytes}) {
+  for (CountedForm convert : {ToUtf8Bytes, FromUtf8Bytes}) {
     const Converted out = convert(text.data(), text.size());
     EXPECT_FALSE(out.owns());
     EXPECT_EQ(out.view(), text);
@@ -113,27 +113,27 @@ TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
   SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
   const std::string latin1 = "\x47\x72\xFC\xDF\x65";  // "Grüße"
   const std::string utf8 = "\x47\x72\xC3\xBC\xC3\x9F\x65";
-  EXPECT_EQ(Hex(AsBytes(Counted_(ToUtf8Bytes, latin1))), Hex(AsBytes(utf8)));
-  EXPECT_EQ(Counted_(FromUtf8Bytes, utf8), latin1);
-  EXPECT_EQ(Whole_(ToUtf8, latin1), utf8);
-  EXPECT_EQ(Whole_(FromUtf8, utf8), latin1);
+  EXPECT_EQ(Hex(AsBytes(ConvertCounted(ToUtf8Bytes, latin1))), Hex(AsBytes(utf8)));
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, utf8), latin1);
+  EXPECT_EQ(ConvertWhole(ToUtf8, latin1), utf8);
+  EXPECT_EQ(ConvertWhole(FromUtf8, utf8), latin1);
   // Every Latin-1 character survives the round trip.
   std::string all;
   for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
-  EXPECT_EQ(Counted_(FromUtf8Bytes, Counted_(ToUtf8Bytes, all)), all);
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, ConvertCounted(ToUtf8Bytes, all)), all);
 
   // "€" is not in Latin-1: transliterated, never a failure.
-  EXPECT_EQ(Counted_(FromUtf8Bytes,
-                     "price \xE2\x82\xAC"
-                     "5"),
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes,
+                           "price \xE2\x82\xAC"
+                           "5"),
             "price EUR5");
   // A combining mark is transliterated to nothing; alone it must still
   // convert to something (found by fuzzing).
-  EXPECT_EQ(Counted_(FromUtf8Bytes, "\xD7\x82"), "?");
-  EXPECT_EQ(Whole_(FromUtf8, "\xD7\x82\xD7\x82"), "??");
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, "\xD7\x82"), "?");
+  EXPECT_EQ(ConvertWhole(FromUtf8, "\xD7\x82\xD7\x82"), "??");
   for (const auto &c : kInvalidUtf8) {
-    EXPECT_EQ(Counted_(FromUtf8Bytes, c.in), c.out) << Hex(AsBytes(c.in));
-    EXPECT_EQ(Whole_(FromUtf8, c.in), c.out) << Hex(AsBytes(c.in));
+    EXPECT_EQ(ConvertCounted(FromUtf8Bytes, c.in), c.out) << Hex(AsBytes(c.in));
+    EXPECT_EQ(ConvertWhole(FromUtf8, c.in), c.out) << Hex(AsBytes(c.in));
   }
 }
 
@@ -141,33 +141,34 @@ TEST(Codepage, InvalidUtf8BecomesReplacementCharactersInUtf8Locales) {
   SEALWORT_USE_LOCALE("en_US.UTF-8");
   for (const auto &c : kInvalidUtf8) {
     const std::string want = WithReplacementCharacters(c.out);
-    EXPECT_EQ(Counted_(ToUtf8Bytes, c.in), want) << Hex(AsBytes(c.in));
-    EXPECT_EQ(Counted_(FromUtf8Bytes, c.in), want) << Hex(AsBytes(c.in));
-    EXPECT_EQ(Whole_(ToUtf8, c.in), want) << Hex(AsBytes(c.in));
+    EXPECT_EQ(ConvertCounted(ToUtf8Bytes, c.in), want) << Hex(AsBytes(c.in));
+    EXPECT_EQ(ConvertCounted(FromUtf8Bytes, c.in), want) << Hex(AsBytes(c.in));
+    EXPECT_EQ(ConvertWhole(ToUtf8, c.in), want) << Hex(AsBytes(c.in));
   }
-  EXPECT_EQ(Counted_(FromUtf8Bytes, "\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");  // beyond the BMP
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, "\xF0\x9F\x98\x80"),
+            "\xF0\x9F\x98\x80");  // beyond the BMP
 }
 
 TEST(Codepage, Koi8rIsTheLocalCodePageUnderItsLocale) {
   SEALWORT_USE_LOCALE("ru_RU.KOI8-R");
   const std::string koi8 = "\xF0\xD2\xC9\xD7\xC5\xD4";  // "Привет"
   const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
-  EXPECT_EQ(Counted_(ToUtf8Bytes, koi8), utf8);
-  EXPECT_EQ(Counted_(FromUtf8Bytes, utf8), koi8);
+  EXPECT_EQ(ConvertCounted(ToUtf8Bytes, koi8), utf8);
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, utf8), koi8);
   // Latin-1 letters are not in KOI8-R.
-  const std::string back = Counted_(FromUtf8Bytes, "\xC3\xBC");
+  const std::string back = ConvertCounted(FromUtf8Bytes, "\xC3\xBC");
   EXPECT_EQ(back.size(), 1u);
   EXPECT_NE(back, "\xC3\xBC");
 }
 
 TEST(Codepage, TheCLocaleIsTakenAsUtf8) {
   SEALWORT_USE_LOCALE("C");
-  EXPECT_EQ(Counted_(ToUtf8Bytes,
-                     "Gr\xC3\xBC\xC3\x9F"
-                     "e"),
+  EXPECT_EQ(ConvertCounted(ToUtf8Bytes,
+                           "Gr\xC3\xBC\xC3\x9F"
+                           "e"),
             "Gr\xC3\xBC\xC3\x9F"
             "e");
-  EXPECT_EQ(Counted_(FromUtf8Bytes, "\xE2\x82\xAC"), "\xE2\x82\xAC");
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, "\xE2\x82\xAC"), "\xE2\x82\xAC");
 }
 
 TEST(Codepage, EachThreadConvertsWithItsOwnLocale) {
@@ -182,7 +183,8 @@ TEST(Codepage, EachThreadConvertsWithItsOwnLocale) {
       threads.emplace_back([&, round, i] {
         LocaleScope scope(cases[i].locale);
         std::string last;
-        for (int k = 0; k < 200 && scope.ok(); ++k) last = Counted_(FromUtf8Bytes, "\xC3\xBC");
+        for (int k = 0; k < 200 && scope.ok(); ++k)
+          last = ConvertCounted(FromUtf8Bytes, "\xC3\xBC");
         results[static_cast<std::size_t>(round * 3 + i)] = scope.ok() ? last : "<no locale>";
       });
     }

@@ -27,7 +27,7 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   ASSERT_EQ(Sealwort_AES_Encrypt(nullptr, 0, nullptr, 0, &out, &length), 1);
   Sealwort_FreeBuffer(out);
   EXPECT_EQ(AcquiredContexts(), 0);
-  EXPECT_FALSE(g_defaultPassphrase.m_initialized.load());
+  EXPECT_FALSE(g_defaultPassphrase.initialized.load());
 
   // A provider that fails leaves the passphrase empty and is tried again.
   FailAcquisitions(2, static_cast<Status>(0x80090020u) /* NTE_FAIL */);
@@ -35,8 +35,8 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   EXPECT_EQ(Sealwort_EncryptMessage("x", &text), 0);
   EXPECT_EQ(Sealwort_EncryptMessageWithPassword("pw", "x", &text), 0);
   EXPECT_EQ(text, nullptr);
-  EXPECT_FALSE(g_defaultPassphrase.m_initialized.load());
-  EXPECT_EQ(std::string(g_defaultPassphrase.m_text), "");
+  EXPECT_FALSE(g_defaultPassphrase.initialized.load());
+  EXPECT_EQ(std::string(g_defaultPassphrase.text), "");
   EXPECT_EQ(AcquiredContexts(), 0);
 
   // Racing first calls: one context between them, every result right.
@@ -61,8 +61,8 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   EXPECT_EQ(wrong.load(), 0);
   for (const auto &r : results) EXPECT_EQ(r, "+ipoYT4heZQnB5moMg==");
   EXPECT_EQ(AcquiredContexts(), 1);
-  EXPECT_TRUE(g_defaultPassphrase.m_initialized.load());
-  EXPECT_EQ(std::string(g_defaultPassphrase.m_text).size(), 36u);
+  EXPECT_TRUE(g_defaultPassphrase.initialized.load());
+  EXPECT_EQ(std::string(g_defaultPassphrase.text).size(), 36u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string Text(Message3 function, const char *password, const std::string &mes
 std::string Text(Message2 function, const std::string &message) {
   return Call(function, message).value();
 }
-std::string Bytes_(AesFunction function, const std::string &data, const std::string &key = "k") {
+std::string AesBytes(AesFunction function, const std::string &data, const std::string &key = "k") {
   return Call(function, data, key).value();
 }
 
@@ -43,9 +43,9 @@ TEST(Utf8Functions, AgreeWithTheirPlainTwinsOnAscii) {
   EXPECT_EQ(Text(Sealwort_EncryptMessageWithUTF8, ascii), Text(Sealwort_EncryptMessage, ascii));
   EXPECT_EQ(Text(Sealwort_DecryptMessageWithUTF8, Text(Sealwort_EncryptMessage, ascii)), ascii);
 
-  const std::string ciphertext = Bytes_(Sealwort_AES_Encrypt, ascii);
-  EXPECT_EQ(Bytes_(Sealwort_AES_EncryptWithUTF8, ascii), ciphertext);
-  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, ciphertext), ascii);
+  const std::string ciphertext = AesBytes(Sealwort_AES_Encrypt, ascii);
+  EXPECT_EQ(AesBytes(Sealwort_AES_EncryptWithUTF8, ascii), ciphertext);
+  EXPECT_EQ(AesBytes(Sealwort_AES_DecryptWithUTF8, ciphertext), ascii);
 }
 
 TEST(Utf8Functions, MessagesRoundTripInTheLocalCodePage) {
@@ -76,15 +76,15 @@ TEST(Utf8Functions, ThePasswordIsNeverConverted) {
 TEST(Utf8Functions, AesCiphertextLengthFollowsTheUtf8Bytes) {
   SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
   const std::string fifteen(15, '\xE9');  // 15 × "é": 15 bytes here, 30 in UTF-8
-  EXPECT_EQ(Bytes_(Sealwort_AES_Encrypt, fifteen).size(), 16u);
-  const std::string ciphertext = Bytes_(Sealwort_AES_EncryptWithUTF8, fifteen);
+  EXPECT_EQ(AesBytes(Sealwort_AES_Encrypt, fifteen).size(), 16u);
+  const std::string ciphertext = AesBytes(Sealwort_AES_EncryptWithUTF8, fifteen);
   ASSERT_EQ(ciphertext.size(), 32u);
   std::string utf8;
   for (int i = 0; i < 15; ++i) utf8 += "\xC3\xA9";
-  EXPECT_EQ(Bytes_(Sealwort_AES_Decrypt, ciphertext), utf8);
-  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, ciphertext), fifteen);
+  EXPECT_EQ(AesBytes(Sealwort_AES_Decrypt, ciphertext), utf8);
+  EXPECT_EQ(AesBytes(Sealwort_AES_DecryptWithUTF8, ciphertext), fifteen);
   // Any ciphertext of UTF-8 bytes decrypts to local text.
-  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, Bytes_(Sealwort_AES_Encrypt, kUtf8)), kLatin1);
+  EXPECT_EQ(AesBytes(Sealwort_AES_DecryptWithUTF8, AesBytes(Sealwort_AES_Encrypt, kUtf8)), kLatin1);
 }
 
 // Ill-formed UTF-8 is one U+FFFD per maximal subpart, and the valid bytes
@@ -105,7 +105,8 @@ TEST(Utf8Functions, IllFormedUtf8LosesNoValidByte) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.local);
-    EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, Bytes_(Sealwort_AES_Encrypt, c.utf8)), c.local);
+    EXPECT_EQ(AesBytes(Sealwort_AES_DecryptWithUTF8, AesBytes(Sealwort_AES_Encrypt, c.utf8)),
+              c.local);
     if (c.utf8.find('\0') == std::string::npos) {
       EXPECT_EQ(Text(Sealwort_DecryptMessageWithUTF8, Text(Sealwort_EncryptMessage, c.utf8)),
                 c.local);
@@ -115,14 +116,15 @@ TEST(Utf8Functions, IllFormedUtf8LosesNoValidByte) {
 
 TEST(Utf8Functions, AesEdgeCases) {
   SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
-  const std::string empty = Bytes_(Sealwort_AES_EncryptWithUTF8, "");
-  EXPECT_EQ(empty, Bytes_(Sealwort_AES_Encrypt, ""));
+  const std::string empty = AesBytes(Sealwort_AES_EncryptWithUTF8, "");
+  EXPECT_EQ(empty, AesBytes(Sealwort_AES_Encrypt, ""));
   EXPECT_EQ(empty.size(), 16u);
-  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, empty), "");
+  EXPECT_EQ(AesBytes(Sealwort_AES_DecryptWithUTF8, empty), "");
   // Zero bytes inside the text are converted and kept; none is added.
   const std::string withZero("a\0\xFC", 3);
-  EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, Bytes_(Sealwort_AES_EncryptWithUTF8, withZero)),
-            withZero);
+  EXPECT_EQ(
+      AesBytes(Sealwort_AES_DecryptWithUTF8, AesBytes(Sealwort_AES_EncryptWithUTF8, withZero)),
+      withZero);
 
   for (const std::string &bad : {std::string(), std::string(15, 'x'), std::string(17, 'x')})
     EXPECT_EQ(Call(Sealwort_AES_DecryptWithUTF8, bad, "k"), std::nullopt) << bad.size();
@@ -167,11 +169,11 @@ TEST(Utf8Functions, InAUtf8LocaleAreThePlainFormsWithIllFormedBytesRepaired) {
     EXPECT_EQ(Text(Sealwort_DecryptMessageWithPasswordAndUTF8, "pw", message), text)
         << Hex(AsBytes(bytes));
     EXPECT_EQ(Text(Sealwort_DecryptMessageWithUTF8, Text(Sealwort_EncryptMessage, bytes)), text);
-    EXPECT_EQ(Bytes_(Sealwort_AES_DecryptWithUTF8, Bytes_(Sealwort_AES_Encrypt, bytes)), text);
+    EXPECT_EQ(AesBytes(Sealwort_AES_DecryptWithUTF8, AesBytes(Sealwort_AES_Encrypt, bytes)), text);
     EXPECT_EQ(Text(Sealwort_EncryptMessageWithPasswordAndUTF8, "pw", bytes),
               Text(Sealwort_EncryptMessageWithPassword, "pw", text));
     EXPECT_EQ(Text(Sealwort_EncryptMessageWithUTF8, text), Text(Sealwort_EncryptMessage, text));
-    EXPECT_EQ(Bytes_(Sealwort_AES_EncryptWithUTF8, bytes), Bytes_(Sealwort_AES_Encrypt, text));
+    EXPECT_EQ(AesBytes(Sealwort_AES_EncryptWithUTF8, bytes), AesBytes(Sealwort_AES_Encrypt, text));
   }
 }
 #endif

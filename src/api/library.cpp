@@ -10,20 +10,20 @@
 
 namespace sealwort {
 
-CDefaultPassphrase g_defaultPassphrase;
+DefaultPassphrase g_defaultPassphrase;
 CEncryptEngine g_engine;
 
-bool EnsureInitialized(CEncryptEngine &engine, CDefaultPassphrase &state) {
-  if (state.m_initialized.load(std::memory_order_acquire)) return true;
-  std::lock_guard<std::mutex> hold(state.m_lock);
-  if (state.m_initialized.load(std::memory_order_relaxed)) return true;
+bool EnsureInitialized(CEncryptEngine &engine, DefaultPassphrase &state) {
+  if (state.initialized.load(std::memory_order_acquire)) return true;
+  std::lock_guard<std::mutex> hold(state.lock);
+  if (state.initialized.load(std::memory_order_relaxed)) return true;
   if (engine.Init() != kOk) return false;
   const std::string text = config::DefaultPassphrase();
   std::string key;
   if (engine.MakeMessageKey(text.c_str(), key) != kOk) return false;
-  std::memcpy(state.m_text, text.data(), text.size());
-  state.m_messageKey = std::move(key);
-  state.m_initialized.store(true, std::memory_order_release);
+  std::memcpy(state.text, text.data(), text.size());
+  state.messageKey = std::move(key);
+  state.initialized.store(true, std::memory_order_release);
   return true;
 }
 
@@ -34,8 +34,8 @@ namespace {
 // another thread was running would leave its lock held for ever, and the
 // passphrase half written.  So a fork waits for it to end, and both sides
 // release the lock afterwards.
-void HoldInitialization() { g_defaultPassphrase.m_lock.lock(); }
-void ReleaseInitialization() { g_defaultPassphrase.m_lock.unlock(); }
+void HoldInitialization() { g_defaultPassphrase.lock.lock(); }
+void ReleaseInitialization() { g_defaultPassphrase.lock.unlock(); }
 
 // glibc drops the handlers when the library is unloaded.  Registering fails
 // only for want of memory at load; forks then stay as they were without it.

@@ -13,24 +13,24 @@
 
 namespace sealwort {
 
-// What the one-time initialization sets up.  Once `m_initialized` is set the
+// What the one-time initialization sets up.  Once `initialized` is set the
 // passphrase and its message key never change again and are only read.
-struct CDefaultPassphrase {
-  std::mutex m_lock;  // serializes initialization; never held by a cipher call
-  std::atomic<bool> m_initialized{false};
-  char m_text[40] = {};  // 36 characters, then zeros
+struct DefaultPassphrase {
+  std::mutex lock;  // serializes initialization; never held by a cipher call
+  std::atomic<bool> initialized{false};
+  char text[40] = {};  // 36 characters, then zeros
   // The passphrase's message key: a constant, so made once here rather
   // than by every password-less call.
-  std::string m_messageKey;
+  std::string messageKey;
 };
 
 extern CEncryptEngine g_engine;
-extern CDefaultPassphrase g_defaultPassphrase;
+extern DefaultPassphrase g_defaultPassphrase;
 
-// Makes `engine` ready, composes the passphrase and its message key into
-// `state`, once;
-// concurrent first calls acquire one provider context between them, and a
-// failed attempt is retried by the next call.  Returns true when ready.
-bool EnsureInitialized(CEncryptEngine &engine, CDefaultPassphrase &state);
+// Makes `engine` ready and composes the passphrase and its message key into
+// `state`, once: concurrent first calls acquire one provider context
+// between them, and a failed attempt is retried by the next call.  Returns
+// true when ready.
+bool EnsureInitialized(CEncryptEngine &engine, DefaultPassphrase &state);
 
 }  // namespace sealwort

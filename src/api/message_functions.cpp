@@ -33,7 +33,7 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
       ~WipeOnExit() { Wipe(text.data(), text.size()); }
     } wipe{passwordKey};
     if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
-    const std::string &messageKey = withPassword ? passwordKey : g_defaultPassphrase.m_messageKey;
+    const std::string &messageKey = withPassword ? passwordKey : g_defaultPassphrase.messageKey;
     std::string result;
     const Status status = direction == Direction::Encrypt
                               ? g_engine.EncryptString(messageKey.c_str(), message, result)

@@ -18,7 +18,7 @@ inline void Wipe(void *data, std::size_t size) {
 #ifdef _WIN32
   SecureZeroMemory(data, size);
 #else
-  // glibc's vectorised memset, kept: a third of the time of a byte loop.
+  // glibc's vectorised memset, which the optimiser may not drop.
   explicit_bzero(data, size);
 #endif
 }

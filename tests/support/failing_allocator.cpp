@@ -55,7 +55,7 @@ void Died(void *p) {
 
 }  // namespace sealwort::test::allocator
 
-namespace a = sealwort::test::allocator;
+using namespace sealwort::test;
 
 #if SEALWORT_REPLACE_MALLOC
 // malloc and its family fail on request but are not counted as live: the C
@@ -69,28 +69,28 @@ void *__libc_realloc(void *, std::size_t);
 void *__libc_memalign(std::size_t, std::size_t);
 
 void *malloc(std::size_t size) {
-  if (a::ShouldFail()) {
+  if (allocator::ShouldFail()) {
     errno = ENOMEM;
     return nullptr;
   }
   return __libc_malloc(size);
 }
 void *calloc(std::size_t n, std::size_t size) {
-  if (a::ShouldFail()) {
+  if (allocator::ShouldFail()) {
     errno = ENOMEM;
     return nullptr;
   }
   return __libc_calloc(n, size);
 }
 void *realloc(void *old, std::size_t size) {
-  if (size != 0 && a::ShouldFail()) {
+  if (size != 0 && allocator::ShouldFail()) {
     errno = ENOMEM;
     return nullptr;
   }
   return __libc_realloc(old, size);
 }
 void *memalign(std::size_t alignment, std::size_t size) {
-  if (a::ShouldFail()) {
+  if (allocator::ShouldFail()) {
     errno = ENOMEM;
     return nullptr;
   }
@@ -113,13 +113,13 @@ static void *RawAllocate(std::size_t size) { return std::malloc(size); }
 #endif
 
 static void *Allocate(std::size_t size) {
-  if (a::ShouldFail()) return nullptr;
+  if (allocator::ShouldFail()) return nullptr;
   void *p = RawAllocate(size == 0 ? 1 : size);
-  a::Born(p);
+  allocator::Born(p);
   return p;
 }
 static void Release(void *p) {
-  a::Died(p);
+  allocator::Died(p);
   std::free(p);
 }
 

@@ -21,18 +21,18 @@ namespace sealwort::cli {
 
 namespace {
 
-bool closedAtStart[3];
+bool g_closedAtStart[3];
 
 // Read by the handler, so written only with the signals blocked.
-char pathToRemove[PATH_MAX];
-int terminalFd = -1;
-termios terminalSettings;
+char g_pathToRemove[PATH_MAX];
+int g_terminalFd = -1;
+termios g_terminalSettings;
 
 // Every signal whose default ends the process and that a handler can catch.
 constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM,
                             SIGUSR1, SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
 
-std::string unsetLocale;
+std::string g_unsetLocale;
 
 // The variable that chose the locale, as setlocale(LC_ALL, "") reads them.
 std::string LocaleSetting() {
@@ -43,8 +43,8 @@ std::string LocaleSetting() {
 }
 
 void OnSignal(int signal) {
-  if (terminalFd >= 0) tcsetattr(terminalFd, TCSAFLUSH, &terminalSettings);
-  if (pathToRemove[0] != '\0') unlink(pathToRemove);
+  if (g_terminalFd >= 0) tcsetattr(g_terminalFd, TCSAFLUSH, &g_terminalSettings);
+  if (g_pathToRemove[0] != '\0') unlink(g_pathToRemove);
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -69,12 +69,12 @@ void SetUpProcess() {
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
   if (std::setlocale(LC_ALL, "") == nullptr) {
-    unsetLocale = LocaleSetting();
-    if (unsetLocale.empty()) unsetLocale = "LC_ALL";
+    g_unsetLocale = LocaleSetting();
+    if (g_unsetLocale.empty()) g_unsetLocale = "LC_ALL";
   }
   for (int fd = 0; fd < 3; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
-    closedAtStart[fd] = true;
+    g_closedAtStart[fd] = true;
     const int held = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (held >= 0 && held != fd) {
       dup2(held, fd);
@@ -93,27 +93,28 @@ void SetUpProcess() {
   }
 }
 
-bool WasClosed(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
+bool WasClosed(int fd) { return fd >= 0 && fd < 3 && g_closedAtStart[fd]; }
 
-const char *UnsetLocale() { return unsetLocale.c_str(); }
+const char *UnsetLocale() { return g_unsetLocale.c_str(); }
 
 void WarnIfNoLocale(bool quiet) {
-  if (quiet || unsetLocale.empty()) return;
-  Warn("the locale " + unsetLocale +
+  if (quiet || g_unsetLocale.empty()) return;
+  Warn("the locale " + g_unsetLocale +
        " cannot be set (is it installed?); --utf8 takes the text as UTF-8");
 }
 
 void RemoveOnSignal(const char *path) {
   Guarded([path] {
-    pathToRemove[0] = '\0';
-    if (path != nullptr && std::strlen(path) < sizeof pathToRemove) std::strcpy(pathToRemove, path);
+    g_pathToRemove[0] = '\0';
+    if (path != nullptr && std::strlen(path) < sizeof g_pathToRemove)
+      std::strcpy(g_pathToRemove, path);
   });
 }
 
 void RestoreOnSignal(int fd, const termios *settings) {
   Guarded([fd, settings] {
-    terminalFd = settings != nullptr ? fd : -1;
-    if (settings != nullptr) terminalSettings = *settings;
+    g_terminalFd = settings != nullptr ? fd : -1;
+    if (settings != nullptr) g_terminalSettings = *settings;
   });
 }
 

@@ -22,12 +22,13 @@ std::string_view FromEnvironment(const std::string &name, const char *option) {
   return value;
 }
 
-// A secret's file, refusing standard input when the data comes from there
-// (through "-", /dev/stdin or any other name for it).
+// An empty file name is a mistake, never "no secret".
 void RequireFileName(const std::string &path, const char *option) {
   if (path.empty()) throw UsageError(std::string(option) + " needs a file name");
 }
 
+// A secret's file may not be standard input when the data comes from there
+// (through "-", /dev/stdin or any other name for it).
 void RefuseTheData(const Input &file, const char *option, bool stdinTaken) {
   if (!stdinTaken) return;
   if (file.isStandardInput())
