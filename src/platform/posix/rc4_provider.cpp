@@ -1,7 +1,7 @@
 // The provider where there is no CryptoAPI: MD5 from Crypto++ and the
 // project's RC4, whose key schedule is cheaper than Crypto++'s, the larger
-// part of a short message call.  A context holds nothing; a key is the RC4 permutation after the
-// key schedule, which every pass starts from.
+// part of a short message call.  A context holds nothing; a key is the RC4
+// permutation after the key schedule, which every pass starts from.
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 
 #include <cryptopp/md5.h>
