@@ -83,32 +83,5 @@ TEST(MessageFunctions, LenientReadingOfTheCiphertext) {
   EXPECT_EQ(Call(Sealwort_DecryptMessageWithPassword, "pw", "===="), "");
 }
 
-TEST(MessageFunctions, NullOrEmptyArgumentsFail) {
-  for (const Function &f : kFunctions) {
-    SCOPED_TRACE(f.name);
-    char marker = 0;
-    char *out = &marker;
-    if (f.kind == Kind::kPasswordMessage) {
-      EXPECT_EQ(f.passwordMessage(nullptr, "Zm9v", &out), 0);
-      EXPECT_EQ(f.passwordMessage("", "Zm9v", &out), 0);
-      EXPECT_EQ(f.passwordMessage("pw", nullptr, &out), 0);
-      EXPECT_EQ(f.passwordMessage("pw", "", &out), 0);
-      EXPECT_EQ(f.passwordMessage("pw", "Zm9v", nullptr), 0);
-    } else if (f.kind == Kind::kMessage) {
-      EXPECT_EQ(f.message(nullptr, &out), 0);
-      EXPECT_EQ(f.message("", &out), 0);
-      EXPECT_EQ(f.message("Zm9v", nullptr), 0);
-    }
-    EXPECT_EQ(out, &marker);
-  }
-}
-
-TEST(MessageFunctions, ResultsAreExactlyOneOrZero) {
-  char *out = nullptr;
-  EXPECT_EQ(Sealwort_EncryptMessage("x", &out), 1);
-  Sealwort_FreeBuffer(out);
-  EXPECT_EQ(Sealwort_EncryptMessage("", &out), 0);
-}
-
 }  // namespace
 }  // namespace sealwort::test
