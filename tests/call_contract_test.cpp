@@ -12,7 +12,6 @@
 #include "sealwort.h"
 #include "support/bytes.h"
 #include "support/functions.h"
-#include "support/padding_cases.h"
 
 namespace sealwort::test {
 namespace {
@@ -45,9 +44,12 @@ struct Case {
   void (*change)(Arguments &);  // from valid arguments
 };
 
+// Two blocks whose padding, ten bytes of 0x0A, comes out ending in 0x0B:
+// the last byte of the block before it flipped.
 std::string BadPadding() {
-  const Bytes c = CiphertextDecryptingTo(BlockEndingWith({3, 2, 3}));
-  return std::string(c.begin(), c.end());
+  std::string c = Call(Sealwort_AES_Encrypt, "twenty-two bytes of it", "").value();
+  c[15] = static_cast<char>(c[15] ^ 1);
+  return c;
 }
 
 const Case kCases[] = {
