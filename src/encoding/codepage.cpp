@@ -8,12 +8,12 @@ namespace sealwort {
 
 namespace {
 
-using Conversion = bool (*)(const char *, std::size_t, HostBuffer &);
+using Conversion = Converted (*)(const char *, std::size_t);
 
+// Nothing converts to nothing, without asking the platform.
 Converted ConvertBytes(Conversion convert, const char *source, std::size_t count) {
-  HostBuffer storage;
-  if (count > 0 && convert(source, count, storage)) return Converted::Owning(std::move(storage));
-  return Converted::Borrowing(std::string_view(source, count));
+  if (count == 0) return Converted::Borrowing(std::string_view(source, 0));
+  return convert(source, count);
 }
 
 std::string ConvertString(Conversion convert, const char *source) {

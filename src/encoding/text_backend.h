@@ -14,13 +14,13 @@
 
 #include <cstddef>
 
-#include "common/host_buffer.h"
+#include "encoding/converted.h"
 
 namespace sealwort::encoding {
 
-// Return false, with `out` untouched, when the source already is its own
-// conversion (valid UTF-8 in a UTF-8 locale); else `out` holds the result.
-bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out);
-bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out);
+// `count` bytes (0 < count) converted, or the source itself where it is its
+// own conversion (valid UTF-8 in a UTF-8 locale).
+Converted LocalToUtf8(const char *source, std::size_t count);
+Converted Utf8ToLocal(const char *source, std::size_t count);
 
 }  // namespace sealwort::encoding

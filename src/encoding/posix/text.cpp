@@ -182,14 +182,15 @@ void Run(iconv_t cd, const char *in, std::size_t count, std::size_t expected, Ho
 
 }  // namespace
 
-bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out) {
+Converted LocalToUtf8(const char *source, std::size_t count) {
+  HostBuffer out;
   const auto *s = reinterpret_cast<const unsigned char *>(source);
   const char *charset = LocalCharset();
   if (charset == nullptr) {
     const std::size_t bad = FirstInvalid(s, count);
-    if (bad == count) return false;
+    if (bad == count) return Converted::Borrowing(std::string_view(source, count));
     Repair(s, count, bad, out);
-    return true;
+    return Converted::Owning(std::move(out));
   }
   const ConverterPool::Lease cd = g_converters.Take(kUtf8, charset);
   // An invalid byte is one U+FFFD; a sequence the end cuts short, one.
@@ -198,17 +199,18 @@ bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out) {
       cd.get(), source, count, count + count / 2 + 16, out,
       [](const unsigned char *, std::size_t left, bool cut) { return cut ? left : 1; },
       kReplacement);
-  return true;
+  return Converted::Owning(std::move(out));
 }
 
-bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
+Converted Utf8ToLocal(const char *source, std::size_t count) {
+  HostBuffer out;
   const auto *s = reinterpret_cast<const unsigned char *>(source);
   const std::size_t bad = FirstInvalid(s, count);
   const char *charset = LocalCharset();
   if (charset == nullptr) {
-    if (bad == count) return false;
+    if (bad == count) return Converted::Borrowing(std::string_view(source, count));
     Repair(s, count, bad, out);
-    return true;
+    return Converted::Owning(std::move(out));
   }
   HostBuffer repaired;
   if (bad < count) {
@@ -238,7 +240,7 @@ bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
     out.resize(characters);
     std::memset(out.data(), '?', characters);
   }
-  return true;
+  return Converted::Owning(std::move(out));
 }
 
 }  // namespace sealwort::encoding

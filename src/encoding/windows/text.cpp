@@ -36,20 +36,22 @@ void Convert(UINT from, UINT to, const char *source, std::size_t count, HostBuff
 
 }  // namespace
 
-bool LocalToUtf8(const char *source, std::size_t count, HostBuffer &out) {
+Converted LocalToUtf8(const char *source, std::size_t count) {
+  HostBuffer out;
   Convert(LocalCodePage(), CP_UTF8, source, count, out);
-  return true;
+  return Converted::Owning(std::move(out));
 }
 
 // Windows versions differ on ill-formed UTF-8, and some drop the valid
 // byte after a sequence cut short: it is repaired first, by the same rule
 // as elsewhere, one U+FFFD per maximal ill-formed subpart.
-bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
+Converted Utf8ToLocal(const char *source, std::size_t count) {
+  HostBuffer out;
   const auto *s = reinterpret_cast<const unsigned char *>(source);
   const std::size_t bad = utf8::FirstInvalid(s, count);
   if (bad == count) {
     Convert(CP_UTF8, LocalCodePage(), source, count, out);
-    return true;
+    return Converted::Owning(std::move(out));
   }
   std::string repaired;
   repaired.reserve(count + 16);
@@ -57,7 +59,7 @@ bool Utf8ToLocal(const char *source, std::size_t count, HostBuffer &out) {
     repaired.append(reinterpret_cast<const char *>(piece), n);
   });
   Convert(CP_UTF8, LocalCodePage(), repaired.data(), repaired.size(), out);
-  return true;
+  return Converted::Owning(std::move(out));
 }
 
 }  // namespace sealwort::encoding
