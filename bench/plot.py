@@ -66,6 +66,12 @@ def main():
         if plain and iconv:
             locale = {"0": "Latin-1", "1": "UTF-8"}.get(key.split("/")[0], key)
             print(f"  {locale:8} {(seconds(b) - seconds(plain)) / seconds(iconv):.2f}")
+    print("UTF-8 AES decryption's time beyond the plain form / one bare iconv pass (target: at most 1.3)")
+    for key, b in runs["SealwortAesDecryptWithUtf8"].items():
+        plain, iconv = runs["SealwortAesDecryptPlainText"].get(key), runs["BareIconvFromUtf8"].get(key)
+        if plain and iconv:
+            locale = {"0": "Latin-1", "1": "UTF-8"}.get(key.split("/")[0], key)
+            print(f"  {locale:8} {(seconds(b) - seconds(plain)) / seconds(iconv):.2f}")
     print("Per-thread throughput with 8 threads / single-threaded (target: at least 0.85)")
     for family in sorted(k for k in runs if "Message" in k):
         for key, b in runs[family].items():

@@ -348,12 +348,53 @@ void AesText(benchmark::State &state, bool utf8Form) {
 void SealwortAesEncryptPlainText(benchmark::State &state) { AesText(state, false); }
 void SealwortAesEncryptWithUtf8(benchmark::State &state) { AesText(state, true); }
 
-// One bare iconv pass from the locale's charset to UTF-8 over the same
-// text, into a buffer made beforehand: what a conversion costs at least.
-void BareIconvToUtf8(benchmark::State &state) {
+// Decryption of the same text's UTF-8 form: the plain form, and the UTF-8
+// form, which converts the plaintext back to the locale's charset.
+void AesDecryptText(benchmark::State &state, bool utf8Form) {
   LocaleText local(state);
   if (local.locale == nullptr) return;
-  const iconv_t cd = iconv_open("UTF-8", local.charset);
+  unsigned char *cipher = nullptr;
+  int32_t cipherLength = 0;
+  if (!Sealwort_AES_EncryptWithUTF8(reinterpret_cast<const unsigned char *>(local.text.data()),
+                                    static_cast<int32_t>(local.text.size()), kKey, kKeyLength,
+                                    &cipher, &cipherLength)) {
+    state.SkipWithError("encryption failed");
+    return;
+  }
+  const auto function = utf8Form ? Sealwort_AES_DecryptWithUTF8 : Sealwort_AES_Decrypt;
+  for (auto _ : state) {
+    unsigned char *out = nullptr;
+    int32_t length = 0;
+    if (!function(cipher, cipherLength, kKey, kKeyLength, &out, &length))
+      state.SkipWithError("decryption failed");
+    benchmark::DoNotOptimize(out);
+    Sealwort_FreeBuffer(out);
+  }
+  Sealwort_FreeBuffer(cipher);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(local.text.size()));
+}
+
+void SealwortAesDecryptPlainText(benchmark::State &state) { AesDecryptText(state, false); }
+void SealwortAesDecryptWithUtf8(benchmark::State &state) { AesDecryptText(state, true); }
+
+// One bare iconv pass from the locale's charset to UTF-8 over the same
+// text, into a buffer made beforehand: what a conversion costs at least.
+void BareIconv(benchmark::State &state, bool toUtf8) {
+  LocaleText local(state);
+  if (local.locale == nullptr) return;
+  if (!toUtf8) {
+    // The text's UTF-8 form, which the pass takes back to the charset.
+    const iconv_t there = iconv_open("UTF-8", local.charset);
+    std::string utf8(local.text.size() * 2 + 16, '\0');
+    char *in = local.text.data(), *to = utf8.data();
+    std::size_t inLeft = local.text.size(), toLeft = utf8.size();
+    iconv(there, &in, &inLeft, &to, &toLeft);
+    utf8.resize(utf8.size() - toLeft);
+    iconv_close(there);
+    local.text = utf8;
+  }
+  const iconv_t cd =
+      toUtf8 ? iconv_open("UTF-8", local.charset) : iconv_open(local.charset, "UTF-8");
   std::vector<char> out(local.text.size() * 2 + 16);
   for (auto _ : state) {
     char *in = local.text.data();
@@ -367,6 +408,8 @@ void BareIconvToUtf8(benchmark::State &state) {
   iconv_close(cd);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(local.text.size()));
 }
+void BareIconvToUtf8(benchmark::State &state) { BareIconv(state, true); }
+void BareIconvFromUtf8(benchmark::State &state) { BareIconv(state, false); }
 
 // --- Peak memory ------------------------------------------------------------
 
@@ -493,6 +536,9 @@ SEALWORT_BENCHMARK(FloorEncryptMessageDefault)->Arg(16)->Arg(256)->Arg(4096);
 SEALWORT_BENCHMARK(SealwortAesEncryptPlainText)->Args({0, 64 << 10})->Args({1, 64 << 10});
 SEALWORT_BENCHMARK(SealwortAesEncryptWithUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
 SEALWORT_BENCHMARK(BareIconvToUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
+SEALWORT_BENCHMARK(SealwortAesDecryptPlainText)->Args({0, 64 << 10})->Args({1, 64 << 10});
+SEALWORT_BENCHMARK(SealwortAesDecryptWithUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
+SEALWORT_BENCHMARK(BareIconvFromUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)

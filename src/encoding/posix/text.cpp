@@ -142,13 +142,20 @@ class ConverterPool {
 ConverterPool g_converters;
 ConverterPool &ConverterPool::Pool() { return g_converters; }
 
+// What replaces a sequence iconv refused: how many bytes it spans, and
+// the text that stands for it.
+struct Substitution {
+  std::size_t span;
+  std::string_view text;
+};
+
 // Converts all of [in, in + count) into `out` with iconv, starting with
-// room for `expected` bytes.  `skip` says how many bytes an invalid or
-// unconvertible sequence at a position spans, `substitute` what replaces it.
-template <typename Skip>
+// room for `expected` bytes.  `substitute(at, left, cut)` says what to do
+// with an invalid or unconvertible sequence at `at` (`cut`: the end of the
+// input cuts it short).
+template <typename Substitute>
 void Run(iconv_t cd, const char *in, std::size_t count, std::size_t expected, HostBuffer &out,
-         Skip skip, const char *substitute) {
-  const std::size_t substituteLength = std::strlen(substitute);
+         Substitute substitute) {
   out.resize(expected);
   char *source = const_cast<char *>(in);
   std::size_t sourceLeft = count;
@@ -169,15 +176,47 @@ void Run(iconv_t cd, const char *in, std::size_t count, std::size_t expected, Ho
       continue;
     }
     // EILSEQ, or EINVAL for a sequence cut short by the end of the input.
-    const std::size_t span =
-        skip(reinterpret_cast<const unsigned char *>(source), sourceLeft, errno == EINVAL);
-    if (out.size() < used + substituteLength) out.resize(out.size() * 2 + substituteLength);
-    std::memcpy(out.data() + used, substitute, substituteLength);
-    used += substituteLength;
-    source += span;
-    sourceLeft -= span;
+    const Substitution with =
+        substitute(reinterpret_cast<const unsigned char *>(source), sourceLeft, errno == EINVAL);
+    if (out.size() < used + with.text.size()) out.resize(out.size() * 2 + with.text.size());
+    std::memcpy(out.data() + used, with.text.data(), with.text.size());
+    used += with.text.size();
+    source += with.span;
+    sourceLeft -= with.span;
   }
   out.resize(used);
+}
+
+// The Windows code pages 1250 to 1258 map the bytes they leave undefined
+// to the C1 controls of the same value (0x81 to U+0081), both ways;
+// glibc's tables refuse them.  So do the same, and ciphertexts of such
+// text agree with the DLL's.
+bool IsWindowsCodePage(const char *charset) {
+  return std::strncmp(charset, "CP125", 5) == 0 || std::strncmp(charset, "WINDOWS-125", 11) == 0;
+}
+
+// "\xC2\x80" to "\xC2\x9F": U+0080 to U+009F in UTF-8.
+std::string_view C1Control(unsigned char byte) {
+  static const struct Table {
+    char utf8[32][2];
+    Table() : utf8() {
+      for (int i = 0; i < 32; ++i) {
+        utf8[i][0] = static_cast<char>(0xC2);
+        utf8[i][1] = static_cast<char>(0x80 + i);
+      }
+    }
+  } kTable;
+  return {kTable.utf8[byte - 0x80], 2};
+}
+
+// Whether `byte` is one the local character set leaves undefined.
+bool Undefined(const char *charset, unsigned char byte) {
+  const ConverterPool::Lease cd = g_converters.Take(kUtf8, charset);
+  char in = static_cast<char>(byte), outByte[8];
+  char *source = &in, *target = outByte;
+  std::size_t sourceLeft = 1, targetLeft = sizeof outByte;
+  return iconv(cd.get(), &source, &sourceLeft, &target, &targetLeft) ==
+         static_cast<std::size_t>(-1);
 }
 
 }  // namespace
@@ -193,44 +232,70 @@ Converted LocalToUtf8(const char *source, std::size_t count) {
     return Converted::Owning(std::move(out));
   }
   const ConverterPool::Lease cd = g_converters.Take(kUtf8, charset);
-  // An invalid byte is one U+FFFD; a sequence the end cuts short, one.
-  // Text grows into UTF-8, by half for a text of Latin letters.
-  Run(
-      cd.get(), source, count, count + count / 2 + 16, out,
-      [](const unsigned char *, std::size_t left, bool cut) { return cut ? left : 1; },
-      kReplacement);
+  // An invalid byte is one U+FFFD (or a C1 control, in a Windows code
+  // page); a sequence the end cuts short, one U+FFFD.  Text grows into
+  // UTF-8, by half for a text of Latin letters.
+  const bool windows = IsWindowsCodePage(charset);
+  Run(cd.get(), source, count, count + count / 2 + 16, out,
+      [windows](const unsigned char *at, std::size_t left, bool cut) {
+        if (windows && !cut && at[0] >= 0x80 && at[0] < 0xA0)
+          return Substitution{1, C1Control(at[0])};
+        return Substitution{cut ? left : 1, kReplacement};
+      });
   return Converted::Owning(std::move(out));
 }
 
 Converted Utf8ToLocal(const char *source, std::size_t count) {
   HostBuffer out;
   const auto *s = reinterpret_cast<const unsigned char *>(source);
-  const std::size_t bad = FirstInvalid(s, count);
   const char *charset = LocalCharset();
   if (charset == nullptr) {
+    const std::size_t bad = FirstInvalid(s, count);
     if (bad == count) return Converted::Borrowing(std::string_view(source, count));
     Repair(s, count, bad, out);
     return Converted::Owning(std::move(out));
   }
-  HostBuffer repaired;
-  if (bad < count) {
-    Repair(s, count, bad, repaired);
-    source = repaired.data();
-    count = repaired.size();
-    s = repaired.bytes();
-  }
-  const ConverterPool::Lease cd = g_converters.Take(std::string(charset) + "//TRANSLIT", kUtf8);
-  // The text is valid: what iconv cannot take is one character the target
-  // lacks.
+  // Strict iconv, which stops at an ill-formed sequence and at what the
+  // target lacks: most text has neither and runs at iconv's full speed,
+  // with no repair pass before it (and no transliteration, which is slower
+  // on every character).  Each maximal ill-formed subpart becomes what
+  // U+FFFD is in the target, as after a repair; a character the target
+  // lacks is given as Windows gives it, or as the transliteration makes it.
+  const std::string translit = std::string(charset) + "//TRANSLIT";
+  const bool windows = IsWindowsCodePage(charset);
+  const ConverterPool::Lease cd = g_converters.Take(charset, kUtf8);
   // Text shrinks out of UTF-8, or keeps its length.
   std::size_t subpart = 0;
-  Run(
-      cd.get(), source, count, count + 16, out,
-      [&subpart](const unsigned char *at, std::size_t left, bool) {
-        const std::size_t n = SequenceLength(at, left, &subpart);
-        return n > 0 ? n : subpart;
-      },
-      "?");
+  std::string one, replacement;
+  const auto asTransliterated = [&](const unsigned char *at, std::size_t n) {
+    HostBuffer piece;
+    const ConverterPool::Lease again = g_converters.Take(translit, kUtf8);
+    Run(again.get(), reinterpret_cast<const char *>(at), n, 8, piece,
+        [](const unsigned char *, std::size_t rest, bool) {
+          return Substitution{rest, "?"};
+        });
+    return std::string(piece.data(), piece.size());
+  };
+  Run(cd.get(), source, count, count + 16, out,
+      [&](const unsigned char *at, std::size_t left, bool) {
+        std::size_t n = SequenceLength(at, left, &subpart);
+        if (n == 0) {
+          if (replacement.empty())
+            replacement = asTransliterated(reinterpret_cast<const unsigned char *>(kReplacement),
+                                           sizeof kReplacement - 1);
+          return Substitution{subpart, replacement};
+        }
+        // Windows gives a character outside the BMP one default
+        // character for each of its two UTF-16 units.
+        if (n == 4) return Substitution{4, "??"};
+        if (windows && n == 2 && at[0] == 0xC2 && at[1] < 0xA0 && Undefined(charset, at[1])) {
+          one.assign(1, static_cast<char>(at[1]));
+          return Substitution{2, one};
+        }
+        // Anything else as the transliteration makes it.
+        one = asTransliterated(at, n);
+        return Substitution{n, one};
+      });
   // Transliteration may render a character as nothing (a combining mark,
   // say).  Text made only of such characters becomes one '?' each rather
   // than nothing, which would read as a failed conversion.

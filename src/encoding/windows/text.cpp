@@ -1,10 +1,19 @@
 // The local code page and UTF-8 through kernel32, by way of UTF-16.
+// Where Windows versions differ on what is not valid in the source, the
+// text is made valid first by the library's own rules, as elsewhere: one
+// U+FFFD per maximal ill-formed subpart of UTF-8, one per lead byte of a
+// double-byte code page that has no valid trail byte after it.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "encoding/text_backend.h"
@@ -14,52 +23,111 @@ namespace sealwort::encoding {
 
 namespace {
 
-UINT LocalCodePage() { return ::AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+// The code page itself, not CP_ACP or CP_OEMCP: one may be UTF-8 (65001).
+UINT LocalCodePage() { return ::AreFileApisANSI() ? ::GetACP() : ::GetOEMCP(); }
 
-// Converts `count` bytes (0 < count) from code page `from` to `to`.
-void Convert(UINT from, UINT to, const char *source, std::size_t count, HostBuffer &out) {
+int Length(std::size_t count) {
   if (count > static_cast<std::size_t>(INT_MAX)) throw Failure("text too long to convert");
-  const int length = static_cast<int>(count);
+  return static_cast<int>(count);
+}
+
+std::vector<WCHAR> ToWide(UINT from, const char *source, std::size_t count) {
+  const int length = Length(count);
   const int units = ::MultiByteToWideChar(from, 0, source, length, nullptr, 0);
   if (units <= 0) throw Failure("MultiByteToWideChar failed");
-  std::unique_ptr<WCHAR[]> wide(new WCHAR[static_cast<std::size_t>(units)]);
-  if (::MultiByteToWideChar(from, 0, source, length, wide.get(), units) != units)
+  std::vector<WCHAR> wide(static_cast<std::size_t>(units));
+  if (::MultiByteToWideChar(from, 0, source, length, wide.data(), units) != units)
     throw Failure("MultiByteToWideChar failed");
-  const int bytes = ::WideCharToMultiByte(to, 0, wide.get(), units, nullptr, 0, nullptr, nullptr);
+  return wide;
+}
+
+HostBuffer FromWide(UINT to, const std::vector<WCHAR> &wide) {
+  const int units = Length(wide.size());
+  const int bytes = ::WideCharToMultiByte(to, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) throw Failure("WideCharToMultiByte failed");
   HostBuffer target(static_cast<std::size_t>(bytes));
-  if (::WideCharToMultiByte(to, 0, wide.get(), units, target.data(), bytes, nullptr, nullptr) !=
+  if (::WideCharToMultiByte(to, 0, wide.data(), units, target.data(), bytes, nullptr, nullptr) !=
       bytes)
     throw Failure("WideCharToMultiByte failed");
-  out = std::move(target);
+  return target;
+}
+
+// UTF-8 made well-formed, or nothing where it already is.
+bool RepairUtf8(const char *source, std::size_t count, std::string &repaired) {
+  const auto *s = reinterpret_cast<const unsigned char *>(source);
+  const std::size_t bad = utf8::FirstInvalid(s, count);
+  if (bad == count) return false;
+  repaired.reserve(count + 16);
+  utf8::Repair(s, count, bad, [&](const unsigned char *piece, std::size_t n) {
+    repaired.append(reinterpret_cast<const char *>(piece), n);
+  });
+  return true;
+}
+
+// A double-byte code page's text in UTF-16.  Windows takes the byte after
+// a lead byte as its trail even where it cannot be one (81 20 in 932 loses
+// the space): where the whole text does not convert strictly, it goes a
+// character at a time, and a lead byte without a valid trail is U+FFFD.
+std::vector<WCHAR> DoubleByteToWide(UINT from, const char *source, std::size_t count) {
+  const int length = Length(count);
+  if (::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, source, length, nullptr, 0) > 0)
+    return ToWide(from, source, count);
+  std::vector<WCHAR> wide;
+  wide.reserve(count);
+  for (std::size_t i = 0; i < count;) {
+    WCHAR pair[2];
+    const auto lead = static_cast<BYTE>(source[i]);
+    if (::IsDBCSLeadByteEx(from, lead)) {
+      const int n = i + 1 < count ? ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, source + i, 2,
+                                                          pair, 2)
+                                  : 0;
+      if (n > 0) {
+        wide.insert(wide.end(), pair, pair + n);
+        i += 2;
+      } else {
+        wide.push_back(0xFFFD);
+        i += 1;
+      }
+      continue;
+    }
+    const int n = ::MultiByteToWideChar(from, 0, source + i, 1, pair, 2);
+    if (n <= 0) throw Failure("MultiByteToWideChar failed");
+    wide.insert(wide.end(), pair, pair + n);
+    i += 1;
+  }
+  return wide;
+}
+
+bool IsDoubleByte(UINT codePage) {
+  CPINFO info;
+  return ::GetCPInfo(codePage, &info) && info.MaxCharSize > 1;
 }
 
 }  // namespace
 
 Converted LocalToUtf8(const char *source, std::size_t count) {
-  HostBuffer out;
-  Convert(LocalCodePage(), CP_UTF8, source, count, out);
-  return Converted::Owning(std::move(out));
-}
-
-// Windows versions differ on ill-formed UTF-8, and some drop the valid
-// byte after a sequence cut short: it is repaired first, by the same rule
-// as elsewhere, one U+FFFD per maximal ill-formed subpart.
-Converted Utf8ToLocal(const char *source, std::size_t count) {
-  HostBuffer out;
-  const auto *s = reinterpret_cast<const unsigned char *>(source);
-  const std::size_t bad = utf8::FirstInvalid(s, count);
-  if (bad == count) {
-    Convert(CP_UTF8, LocalCodePage(), source, count, out);
+  const UINT local = LocalCodePage();
+  if (local == CP_UTF8) {
+    std::string repaired;
+    if (!RepairUtf8(source, count, repaired))
+      return Converted::Borrowing(std::string_view(source, count));
+    HostBuffer out(repaired.size());
+    std::memcpy(out.data(), repaired.data(), repaired.size());
     return Converted::Owning(std::move(out));
   }
+  const std::vector<WCHAR> wide = IsDoubleByte(local) ? DoubleByteToWide(local, source, count)
+                                                      : ToWide(local, source, count);
+  return Converted::Owning(FromWide(CP_UTF8, wide));
+}
+
+Converted Utf8ToLocal(const char *source, std::size_t count) {
+  const UINT local = LocalCodePage();
   std::string repaired;
-  repaired.reserve(count + 16);
-  utf8::Repair(s, count, bad, [&](const unsigned char *piece, std::size_t n) {
-    repaired.append(reinterpret_cast<const char *>(piece), n);
-  });
-  Convert(CP_UTF8, LocalCodePage(), repaired.data(), repaired.size(), out);
-  return Converted::Owning(std::move(out));
+  const bool bad = RepairUtf8(source, count, repaired);
+  if (local == CP_UTF8 && !bad) return Converted::Borrowing(std::string_view(source, count));
+  const std::vector<WCHAR> wide =
+      bad ? ToWide(CP_UTF8, repaired.data(), repaired.size()) : ToWide(CP_UTF8, source, count);
+  return Converted::Owning(FromWide(local, wide));
 }
 
 }  // namespace sealwort::encoding
