@@ -40,9 +40,11 @@
  * in the "C" or "POSIX" locale, whose character set is plain ASCII, the text
  * is taken to be UTF-8.  Ill-formed UTF-8 becomes one U+FFFD per maximal
  * ill-formed subpart and no valid byte around it is lost, on every platform
- * and Windows version; a byte invalid in the local code page becomes
- * U+FFFD; characters missing from the target become a best-fit equivalent
- * or '?'.
+ * and Windows version; a byte a Windows code page leaves undefined becomes
+ * the C1 control of that value (both ways), any other invalid local byte
+ * U+FFFD; a character outside the BMP that the target lacks becomes "??".
+ * Other characters the target lacks are the one difference between the
+ * platforms: Linux transliterates them, Windows gives its best fit or '?'.
  */
 #ifndef SEALWORT_H
 #define SEALWORT_H
