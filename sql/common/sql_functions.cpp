@@ -1,13 +1,12 @@
 #include "sql_functions.h"
 
-#include <string.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/wipe.h"
 #include "encoding/utf8.h"
 #include "message/message_check.h"
 #include "sealwort.h"
@@ -75,7 +74,7 @@ int Message(bool decrypt, enum SealwortSqlForm form, const std::string &input,
                      : Sealwort_EncryptMessage(text, &result))
           : (decrypt ? Sealwort_DecryptMessageWithPassword(password.c_str(), text, &result)
                      : Sealwort_EncryptMessageWithPassword(password.c_str(), text, &result));
-  explicit_bzero(password.data(), password.size());
+  sealwort::Wipe(password.data(), password.size());
   if (!ok) return Fail(out, "out of memory");
   const std::size_t length = std::strlen(result);
   int given;

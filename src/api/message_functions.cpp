@@ -28,10 +28,7 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
     }
     std::string passwordKey;
     // The message key opens every message of the password: wiped like it.
-    struct WipeOnExit {
-      std::string &text;
-      ~WipeOnExit() { Wipe(text.data(), text.size()); }
-    } wipe{passwordKey};
+    const WipedOnExit wipe(passwordKey);
     if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
     const std::string &messageKey = withPassword ? passwordKey : g_defaultPassphrase.messageKey;
     std::string result;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -22,5 +23,17 @@ inline void Wipe(void *data, std::size_t size) {
   explicit_bzero(data, size);
 #endif
 }
+
+// Wipes a string's text when it goes out of scope, on every path.
+class WipedOnExit {
+ public:
+  explicit WipedOnExit(std::string &text) : text_(text) {}
+  WipedOnExit(const WipedOnExit &) = delete;
+  WipedOnExit &operator=(const WipedOnExit &) = delete;
+  ~WipedOnExit() { Wipe(text_.data(), text_.size()); }
+
+ private:
+  std::string &text_;
+};
 
 }  // namespace sealwort

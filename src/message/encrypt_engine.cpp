@@ -112,13 +112,7 @@ Status CEncryptEngine::MakeMessageKey(const char *password, std::string &key) {
   return WithPasswordKey(password, password, [&](provider::Key passwordKey) {
     // Both texts open every message of the password: wiped like it.
     std::string first, second;
-    struct WipeBoth {
-      std::string &a, &b;
-      ~WipeBoth() {
-        Wipe(a.data(), a.size());
-        Wipe(b.data(), b.size());
-      }
-    } wipe{first, second};
+    const WipedOnExit wipeFirst(first), wipeSecond(second);
     Status status = EncryptWithKey(passwordKey, password, first);
     if (status != kOk) return status;
     std::reverse(first.begin(), first.end());

@@ -3,12 +3,12 @@
 // is released (growth included), so no copy outlives its use.
 #pragma once
 
-#include <string.h>
-
 #include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "common/wipe.h"
 
 namespace sealwort::cli {
 
@@ -20,7 +20,7 @@ struct WipingAllocator {
   WipingAllocator(const WipingAllocator<U> &) {}
   T *allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
   void deallocate(T *p, std::size_t n) {
-    explicit_bzero(p, n * sizeof(T));
+    Wipe(p, n * sizeof(T));
     std::allocator<T>().deallocate(p, n);
   }
   template <typename U>

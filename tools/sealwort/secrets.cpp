@@ -1,11 +1,10 @@
 #include "secrets.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/wipe.h"
 #include "failure.h"
 #include "terminal.h"
 
@@ -145,7 +144,7 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
     unsigned char bytes[2 * kMaxKeyBytes + 3];
     const std::size_t n = in.ReadFull(bytes, sizeof bytes);
     secret.value = SecretText(reinterpret_cast<const char *>(bytes), n);
-    explicit_bzero(bytes, sizeof bytes);
+    Wipe(bytes, sizeof bytes);
     secret.file = in.id();
     secret.fileName = in.name();
     if (n == 0) throw UsageError("the key file " + in.name() + " is empty");

@@ -1,13 +1,13 @@
 #include "terminal.h"
 
 #include <fcntl.h>
-#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "common/wipe.h"
 #include "failure.h"
 #include "process.h"
 #include "secrets.h"
@@ -62,7 +62,7 @@ class Terminal {
                          " bytes");
       line.push_back(c);
     }
-    explicit_bzero(&c, sizeof c);  // the last byte read of the password
+    Wipe(&c, sizeof c);  // the last byte read of the password
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kMaxPasswordBytes)
       throw UsageError("the password is longer than " + std::to_string(kMaxPasswordBytes) +
