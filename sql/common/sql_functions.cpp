@@ -5,25 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/wipe.h"
-#include "encoding/utf8.h"
+#include "encoding/converted.h"
 #include "message/message_check.h"
 #include "sealwort.h"
 
 namespace {
-
-// Text as the UTF-8 forms take it in a UTF-8 locale: ill-formed bytes
-// become U+FFFD.
-std::string WellFormed(const unsigned char *data, std::size_t length) {
-  const std::size_t bad = sealwort::utf8::FirstInvalid(data, length);
-  if (bad == length) return std::string(reinterpret_cast<const char *>(data), length);
-  std::string text;
-  sealwort::utf8::Repair(data, length, bad, [&](const unsigned char *piece, std::size_t n) {
-    text.append(reinterpret_cast<const char *>(piece), n);
-  });
-  return text;
-}
 
 int Fail(SealwortSqlResult *out, const char *reason) {
   out->error = reason;
@@ -46,6 +35,16 @@ int Give(SealwortSqlResult *out, const void *data, std::size_t length) {
   return 1;
 }
 
+// A decryption's result; as text, valid UTF-8, as the UTF-8 forms give it
+// in a UTF-8 locale.
+int GiveDecrypted(SealwortSqlResult *out, const void *data, std::size_t length,
+                  enum SealwortSqlForm form) {
+  if (form != SEALWORT_SQL_TEXT) return Give(out, data, length);
+  const sealwort::Converted text =
+      sealwort::WellFormedUtf8(static_cast<const char *>(data), length);
+  return Give(out, text.view().data(), text.view().size());
+}
+
 // A C string for the library: refused when empty or holding a NUL byte.
 const char *Check(const std::string &text, const char *empty, const char *nul,
                   SealwortSqlResult *out) {
@@ -55,8 +54,9 @@ const char *Check(const std::string &text, const char *empty, const char *nul,
   return nullptr;
 }
 
-int Message(bool decrypt, enum SealwortSqlForm form, const std::string &input,
+int Message(bool decrypt, enum SealwortSqlForm form, std::string_view data,
             const unsigned char *secret, std::size_t secretLength, SealwortSqlResult *out) {
+  const std::string input(data);  // the library takes C strings
   const char *text = decrypt ? Check(input, "empty ciphertext", "ciphertext holds a NUL byte", out)
                              : Check(input, "empty message", "message holds a NUL byte", out);
   if (text == nullptr) return 0;
@@ -78,19 +78,17 @@ int Message(bool decrypt, enum SealwortSqlForm form, const std::string &input,
   if (!ok) return Fail(out, "out of memory");
   const std::size_t length = std::strlen(result);
   int given;
-  if (decrypt && !sealwort::EndsAtTerminator(input, length)) {
-    given = Fail(out, "wrong password or damaged message");
-  } else if (decrypt && form == SEALWORT_SQL_TEXT) {
-    const std::string text8 = WellFormed(reinterpret_cast<unsigned char *>(result), length);
-    given = Give(out, text8.data(), text8.size());
-  } else {
+  if (!decrypt)
     given = Give(out, result, length);
-  }
+  else if (!sealwort::EndsAtTerminator(input, length))
+    given = Fail(out, "wrong password or damaged message");
+  else
+    given = GiveDecrypted(out, result, length, form);
   Sealwort_FreeBuffer(result);
   return given;
 }
 
-int Aes(bool decrypt, enum SealwortSqlForm form, const std::string &input, const unsigned char *key,
+int Aes(bool decrypt, enum SealwortSqlForm form, std::string_view input, const unsigned char *key,
         std::size_t keyLength, SealwortSqlResult *out) {
   if (keyLength > SEALWORT_MAX_KEY_LENGTH)
     return FailTooLong(out, "key", keyLength, SEALWORT_MAX_KEY_LENGTH);
@@ -106,13 +104,8 @@ int Aes(bool decrypt, enum SealwortSqlForm form, const std::string &input, const
   const int ok = decrypt ? Sealwort_AES_Decrypt(data, n, key, k, &result, &length)
                          : Sealwort_AES_Encrypt(data, n, key, k, &result, &length);
   if (!ok) return Fail(out, decrypt ? "wrong key or damaged ciphertext" : "out of memory");
-  int given;
-  if (decrypt && form == SEALWORT_SQL_TEXT) {
-    const std::string text = WellFormed(result, static_cast<std::size_t>(length));
-    given = Give(out, text.data(), text.size());
-  } else {
-    given = Give(out, result, static_cast<std::size_t>(length));
-  }
+  const auto size = static_cast<std::size_t>(length);
+  const int given = decrypt ? GiveDecrypted(out, result, size, form) : Give(out, result, size);
   Sealwort_FreeBuffer(result);
   return given;
 }
@@ -131,12 +124,14 @@ extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum Sealw
         operation == SEALWORT_SQL_MESSAGE_DECRYPT || operation == SEALWORT_SQL_AES_DECRYPT;
     // What is encrypted as text is its UTF-8 form, repaired as the library
     // repairs the local text of a UTF-8 locale.
-    const std::string data = !decrypt && form == SEALWORT_SQL_TEXT
-                                 ? WellFormed(input, input_length)
-                                 : std::string(reinterpret_cast<const char *>(input), input_length);
+    const auto *bytes = reinterpret_cast<const char *>(input);
+    const sealwort::Converted data =
+        !decrypt && form == SEALWORT_SQL_TEXT
+            ? sealwort::WellFormedUtf8(bytes, input_length)
+            : sealwort::Converted::Borrowing(std::string_view(bytes, input_length));
     if (operation == SEALWORT_SQL_MESSAGE_ENCRYPT || operation == SEALWORT_SQL_MESSAGE_DECRYPT)
-      return Message(decrypt, form, data, secret, secret_length, out);
-    return Aes(decrypt, form, data, secret, secret_length, out);
+      return Message(decrypt, form, data.view(), secret, secret_length, out);
+    return Aes(decrypt, form, data.view(), secret, secret_length, out);
   } catch (...) {
     return Fail(out, "out of memory");
   }

@@ -1,10 +1,12 @@
 // What a conversion gives.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "common/host_buffer.h"
+#include "encoding/utf8.h"
 
 namespace sealwort {
 
@@ -31,5 +33,23 @@ class Converted {
   std::string_view source_;
   bool owns_ = false;
 };
+
+// UTF-8 as it is where it is well-formed, else a well-formed copy with
+// each maximal ill-formed subpart replaced by U+FFFD: what any conversion
+// of UTF-8 reads, on every platform.
+inline Converted WellFormedUtf8(const char *source, std::size_t count) {
+  const auto *s = reinterpret_cast<const unsigned char *>(source);
+  const std::size_t bad = utf8::FirstInvalid(s, count);
+  if (bad == count) return Converted::Borrowing(std::string_view(source, count));
+  HostBuffer out(count + 16);  // room for the common case, a few substitutions
+  std::size_t used = 0;
+  utf8::Repair(s, count, bad, [&](const unsigned char *piece, std::size_t n) {
+    out.resize(used + n);
+    std::memcpy(out.data() + used, piece, n);
+    used += n;
+  });
+  out.resize(used);
+  return Converted::Owning(std::move(out));
+}
 
 }  // namespace sealwort

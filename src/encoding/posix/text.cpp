@@ -28,7 +28,6 @@ namespace sealwort::encoding {
 
 namespace {
 
-using utf8::FirstInvalid;
 using utf8::SequenceLength;
 
 constexpr char kUtf8[] = "UTF-8";
@@ -42,18 +41,6 @@ const char *LocalCharset() {
       std::strcmp(codeset, kUtf8) == 0)
     return nullptr;
   return codeset;
-}
-
-// Valid UTF-8 of `count` bytes with a first ill-formed sequence at `bad`.
-void Repair(const unsigned char *s, std::size_t count, std::size_t bad, HostBuffer &out) {
-  std::size_t used = 0;
-  out.resize(count + 16);  // room for the common case, a few substitutions
-  out.resize(0);
-  utf8::Repair(s, count, bad, [&](const unsigned char *data, std::size_t n) {
-    out.resize(used + n);
-    std::memcpy(out.data() + used, data, n);
-    used += n;
-  });
 }
 
 // Idle iconv descriptors, kept open across calls: opening one loads the
@@ -222,15 +209,9 @@ bool Undefined(const char *charset, unsigned char byte) {
 }  // namespace
 
 Converted LocalToUtf8(const char *source, std::size_t count) {
-  HostBuffer out;
-  const auto *s = reinterpret_cast<const unsigned char *>(source);
   const char *charset = LocalCharset();
-  if (charset == nullptr) {
-    const std::size_t bad = FirstInvalid(s, count);
-    if (bad == count) return Converted::Borrowing(std::string_view(source, count));
-    Repair(s, count, bad, out);
-    return Converted::Owning(std::move(out));
-  }
+  if (charset == nullptr) return WellFormedUtf8(source, count);
+  HostBuffer out;
   const ConverterPool::Lease cd = g_converters.Take(kUtf8, charset);
   // An invalid byte is one U+FFFD (or a C1 control, in a Windows code
   // page); a sequence the end cuts short, one U+FFFD.  Text grows into
@@ -246,22 +227,15 @@ Converted LocalToUtf8(const char *source, std::size_t count) {
 }
 
 Converted Utf8ToLocal(const char *source, std::size_t count) {
-  HostBuffer out;
-  const auto *s = reinterpret_cast<const unsigned char *>(source);
   const char *charset = LocalCharset();
-  if (charset == nullptr) {
-    const std::size_t bad = FirstInvalid(s, count);
-    if (bad == count) return Converted::Borrowing(std::string_view(source, count));
-    Repair(s, count, bad, out);
-    return Converted::Owning(std::move(out));
-  }
+  if (charset == nullptr) return WellFormedUtf8(source, count);
+  HostBuffer out;
   // Strict iconv, which stops at an ill-formed sequence and at what the
   // target lacks: most text has neither and runs at iconv's full speed,
   // with no repair pass before it (and no transliteration, which is slower
   // on every character).  Each maximal ill-formed subpart becomes what
   // U+FFFD is in the target, as after a repair; a character the target
   // lacks is given as Windows gives it, or as the transliteration makes it.
-  const std::string translit = std::string(charset) + "//TRANSLIT";
   const bool windows = IsWindowsCodePage(charset);
   const ConverterPool::Lease cd = g_converters.Take(charset, kUtf8);
   // Text shrinks out of UTF-8, or keeps its length.
@@ -269,7 +243,8 @@ Converted Utf8ToLocal(const char *source, std::size_t count) {
   std::string one, replacement;
   const auto asTransliterated = [&](const unsigned char *at, std::size_t n) {
     HostBuffer piece;
-    const ConverterPool::Lease again = g_converters.Take(translit, kUtf8);
+    const ConverterPool::Lease again =
+        g_converters.Take(std::string(charset) + "//TRANSLIT", kUtf8);
     Run(again.get(), reinterpret_cast<const char *>(at), n, 8, piece,
         [](const unsigned char *, std::size_t rest, bool) {
           return Substitution{rest, "?"};
@@ -278,7 +253,7 @@ Converted Utf8ToLocal(const char *source, std::size_t count) {
   };
   Run(cd.get(), source, count, count + 16, out,
       [&](const unsigned char *at, std::size_t left, bool) {
-        std::size_t n = SequenceLength(at, left, &subpart);
+        const std::size_t n = SequenceLength(at, left, &subpart);
         if (n == 0) {
           if (replacement.empty())
             replacement = asTransliterated(reinterpret_cast<const unsigned char *>(kReplacement),
@@ -301,7 +276,8 @@ Converted Utf8ToLocal(const char *source, std::size_t count) {
   // than nothing, which would read as a failed conversion.
   if (out.size() == 0) {
     std::size_t characters = 0;
-    for (std::size_t i = 0; i < count; ++i) characters += (s[i] & 0xC0) != 0x80;
+    for (std::size_t i = 0; i < count; ++i)
+      characters += (static_cast<unsigned char>(source[i]) & 0xC0) != 0x80;
     out.resize(characters);
     std::memset(out.data(), '?', characters);
   }

@@ -9,15 +9,12 @@
 #include <windows.h>
 
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "common/failure.h"
 #include "encoding/text_backend.h"
-#include "encoding/utf8.h"
 
 namespace sealwort::encoding {
 
@@ -52,18 +49,6 @@ HostBuffer FromWide(UINT to, const std::vector<WCHAR> &wide) {
   return target;
 }
 
-// UTF-8 made well-formed, or nothing where it already is.
-bool RepairUtf8(const char *source, std::size_t count, std::string &repaired) {
-  const auto *s = reinterpret_cast<const unsigned char *>(source);
-  const std::size_t bad = utf8::FirstInvalid(s, count);
-  if (bad == count) return false;
-  repaired.reserve(count + 16);
-  utf8::Repair(s, count, bad, [&](const unsigned char *piece, std::size_t n) {
-    repaired.append(reinterpret_cast<const char *>(piece), n);
-  });
-  return true;
-}
-
 // A double-byte code page's text in UTF-16.  Windows takes the byte after
 // a lead byte as its trail even where it cannot be one (81 20 in 932 loses
 // the space): where the whole text does not convert strictly, it goes a
@@ -78,9 +63,9 @@ std::vector<WCHAR> DoubleByteToWide(UINT from, const char *source, std::size_t c
     WCHAR pair[2];
     const auto lead = static_cast<BYTE>(source[i]);
     if (::IsDBCSLeadByteEx(from, lead)) {
-      const int n = i + 1 < count ? ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, source + i, 2,
-                                                          pair, 2)
-                                  : 0;
+      const int n = i + 1 < count
+                        ? ::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, source + i, 2, pair, 2)
+                        : 0;
       if (n > 0) {
         wide.insert(wide.end(), pair, pair + n);
         i += 2;
@@ -107,27 +92,18 @@ bool IsDoubleByte(UINT codePage) {
 
 Converted LocalToUtf8(const char *source, std::size_t count) {
   const UINT local = LocalCodePage();
-  if (local == CP_UTF8) {
-    std::string repaired;
-    if (!RepairUtf8(source, count, repaired))
-      return Converted::Borrowing(std::string_view(source, count));
-    HostBuffer out(repaired.size());
-    std::memcpy(out.data(), repaired.data(), repaired.size());
-    return Converted::Owning(std::move(out));
-  }
-  const std::vector<WCHAR> wide = IsDoubleByte(local) ? DoubleByteToWide(local, source, count)
-                                                      : ToWide(local, source, count);
+  if (local == CP_UTF8) return WellFormedUtf8(source, count);
+  const std::vector<WCHAR> wide =
+      IsDoubleByte(local) ? DoubleByteToWide(local, source, count) : ToWide(local, source, count);
   return Converted::Owning(FromWide(CP_UTF8, wide));
 }
 
 Converted Utf8ToLocal(const char *source, std::size_t count) {
   const UINT local = LocalCodePage();
-  std::string repaired;
-  const bool bad = RepairUtf8(source, count, repaired);
-  if (local == CP_UTF8 && !bad) return Converted::Borrowing(std::string_view(source, count));
-  const std::vector<WCHAR> wide =
-      bad ? ToWide(CP_UTF8, repaired.data(), repaired.size()) : ToWide(CP_UTF8, source, count);
-  return Converted::Owning(FromWide(local, wide));
+  Converted utf8 = WellFormedUtf8(source, count);
+  if (local == CP_UTF8) return utf8;
+  const std::string_view text = utf8.view();
+  return Converted::Owning(FromWide(local, ToWide(CP_UTF8, text.data(), text.size())));
 }
 
 }  // namespace sealwort::encoding
