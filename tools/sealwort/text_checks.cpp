@@ -2,11 +2,9 @@
 
 #include <errno.h>
 #include <iconv.h>
-#include <langinfo.h>
 
-#include <cstring>
-#include <vector>
 
+#include "encoding/local_charset.h"
 #include "encoding/utf8.h"
 #include "failure.h"
 
@@ -25,12 +23,28 @@ bool IsValidUtf8(const unsigned char *data, std::size_t length) {
 }
 
 std::string LocaleCharset() {
-  const char *codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
-      std::strcmp(codeset, "ASCII") == 0 || std::strcmp(codeset, "US-ASCII") == 0)
-    return "UTF-8";
-  return codeset;
+  const char *charset = encoding::LocalCharset();
+  return charset != nullptr ? charset : "UTF-8";
 }
+
+namespace {
+
+// One descriptor for the run: the command sets its locale once, at start.
+iconv_t Checker(const std::string &charset) {
+  static const struct Holder {
+    explicit Holder(const std::string &name) : cd(iconv_open("UTF-8", name.c_str())) {}
+    ~Holder() {
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+    iconv_t cd;
+  } holder(charset);
+  if (holder.cd == reinterpret_cast<iconv_t>(-1))
+    throw Failure("the locale's character set " + charset + " is unknown to iconv");
+  iconv(holder.cd, nullptr, nullptr, nullptr, nullptr);
+  return holder.cd;
+}
+
+}  // namespace
 
 std::optional<std::size_t> FirstInvalidInLocale(const unsigned char *data, std::size_t length) {
   const std::string charset = LocaleCharset();
@@ -38,23 +52,17 @@ std::optional<std::size_t> FirstInvalidInLocale(const unsigned char *data, std::
     const std::size_t bad = utf8::FirstInvalid(data, length);
     return bad == length ? std::nullopt : std::optional<std::size_t>(bad);
   }
-  const iconv_t cd = iconv_open("UTF-8", charset.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    throw Failure("the locale's character set " + charset + " is unknown to iconv");
-  std::vector<char> scratch(64 * 1024);
+  const iconv_t cd = Checker(charset);
+  char scratch[4096];  // what the conversion makes is not kept
   char *in = reinterpret_cast<char *>(const_cast<unsigned char *>(data));
   std::size_t left = length;
-  std::optional<std::size_t> bad;
   while (left > 0) {
-    char *out = scratch.data();
-    std::size_t room = scratch.size();
-    if (iconv(cd, &in, &left, &out, &room) == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      bad = length - left;
-      break;
-    }
+    char *out = scratch;
+    std::size_t room = sizeof scratch;
+    if (iconv(cd, &in, &left, &out, &room) == static_cast<std::size_t>(-1) && errno != E2BIG)
+      return length - left;
   }
-  iconv_close(cd);
-  return bad;
+  return std::nullopt;
 }
 
 }  // namespace sealwort::cli

@@ -10,7 +10,6 @@
 // '?'.  From another character set, an invalid byte becomes U+FFFD.
 #include <errno.h>
 #include <iconv.h>
-#include <langinfo.h>
 #include <pthread.h>
 
 #include <cstdint>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "encoding/local_charset.h"
 #include "encoding/text_backend.h"
 #include "encoding/utf8.h"
 
@@ -32,16 +32,6 @@ using utf8::SequenceLength;
 
 constexpr char kUtf8[] = "UTF-8";
 using utf8::kReplacement;
-
-// The local character set, or null for UTF-8.
-const char *LocalCharset() {
-  const char *codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
-      std::strcmp(codeset, "ASCII") == 0 || std::strcmp(codeset, "US-ASCII") == 0 ||
-      std::strcmp(codeset, kUtf8) == 0)
-    return nullptr;
-  return codeset;
-}
 
 // Idle iconv descriptors, kept open across calls: opening one loads the
 // character set's module and closing the last one unloads it again, which
