@@ -225,10 +225,8 @@ void RequireKnownOption(const std::string &name) {
 // The options of a command, for a suggestion.
 std::vector<std::string> OptionNames(const CLI::App &command) {
   std::vector<std::string> names;
-  for (const CLI::Option *option : command.get_options()) {
-    for (const std::string &n : option->get_snames()) names.push_back("-" + n);
-    for (const std::string &n : option->get_lnames()) names.push_back("--" + n);
-  }
+  for (const CLI::Option *option : command.get_options())
+    for (const std::string &spelling : Spellings(*option)) names.push_back(spelling);
   return names;
 }
 

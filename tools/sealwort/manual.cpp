@@ -101,6 +101,13 @@ which reads and writes the AES files given the key block and IV that
 
 }  // namespace
 
+std::vector<std::string> Spellings(const CLI::Option &option) {
+  std::vector<std::string> spellings;
+  for (const std::string &name : option.get_snames()) spellings.push_back("-" + name);
+  for (const std::string &name : option.get_lnames()) spellings.push_back("--" + name);
+  return spellings;
+}
+
 std::string ManPage(const CLI::App &app, const std::string &version) {
   std::ostringstream out;
   out << ".TH SEALWORT 1 \"\" \"sealwort " << version << "\" \"User Commands\"\n"
@@ -137,25 +144,20 @@ std::string BashCompletion(const CLI::App &app) {
   std::string commands, files, names, values, cases;
   for (const CLI::App *command : Commands(app)) {
     commands += " " + command->get_name();
-    std::string options = "--help";
+    std::string options;
     bool takesFiles = false;
     for (const CLI::Option *option : Options(*command)) {
       if (option->get_positional()) {
         takesFiles = takesFiles || option->get_name() == "INPUT";
         continue;
       }
-      std::string spelled;
-      for (const std::string &n : option->get_snames()) spelled += " -" + n;
-      for (const std::string &n : option->get_lnames()) spelled += " --" + n;
-      options += spelled;
-      if (option->get_type_size_max() == 0) continue;
+      const bool takesValue = option->get_type_size_max() > 0;
       std::string &kind = option->get_type_name() == "FILE"   ? files
                           : option->get_type_name() == "NAME" ? names
                                                               : values;
-      for (std::size_t at = 1; at < spelled.size(); at = spelled.find(' ', at) + 1) {
-        const std::size_t end = spelled.find(' ', at);
-        kind += (kind.empty() ? "" : "|") + spelled.substr(at, end - at);
-        if (end == std::string::npos) break;
+      for (const std::string &spelling : Spellings(*option)) {
+        options += (options.empty() ? "" : " ") + spelling;
+        if (takesValue) kind += (kind.empty() ? "" : "|") + spelling;
       }
     }
     if (command->get_name() == "help") continue;

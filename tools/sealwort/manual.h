@@ -7,10 +7,14 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <vector>
 
 namespace sealwort::cli {
 
 std::string ManPage(const CLI::App &app, const std::string &version);
 std::string BashCompletion(const CLI::App &app);
+
+// How an option is spelled on the command line: "-o", "--output".
+std::vector<std::string> Spellings(const CLI::Option &option);
 
 }  // namespace sealwort::cli
