@@ -8,19 +8,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
-#ifdef _WIN32
-#include <windows.h>
-typedef HMODULE Library;
-#define LOAD(path) LoadLibraryA(path)
-#define SYMBOL(library, name) ((void *)GetProcAddress(library, name))
-#else
-#include <dlfcn.h>
-typedef void *Library;
-#define LOAD(path) dlopen(path, RTLD_NOW | RTLD_LOCAL)
-#define SYMBOL(library, name) dlsym(library, name)
-#endif
+#include "library.h"
 
 typedef int (*Aes)(const unsigned char *, int32_t, const unsigned char *, int32_t, unsigned char **,
                    int32_t *);
@@ -55,33 +44,31 @@ static unsigned char *Run(Aes f, const unsigned char *data, int32_t length, int3
   return out;
 }
 
-/* UTF-8 bytes to the local code page: the decrypting UTF-8 form over a
- * plain ciphertext of them. */
-static void FromUtf8(const char *name, const char *hex) {
+/* `hex` through `there` and back through `back`, one line: `from` and
+ * `to` name what the bytes are on each side. */
+static void Through(const char *name, const char *hex, Aes there, Aes back, const char *from,
+                    const char *to) {
   unsigned char in[64];
   int32_t cipherLength, length;
   const int32_t n = (int32_t)FromHex(hex, in);
-  unsigned char *cipher = Run(encrypt_, in, n, &cipherLength);
-  unsigned char *local = Run(decryptUtf8, cipher, cipherLength, &length);
-  printf("%s utf8 %s -> local ", name, hex);
-  if (local) PrintHex(local, length); else printf("failed");
+  unsigned char *cipher = Run(there, in, n, &cipherLength);
+  unsigned char *result = Run(back, cipher, cipherLength, &length);
+  printf("%s %s %s -> %s ", name, from, hex, to);
+  if (result) PrintHex(result, length); else printf("failed");
   printf("\n");
-  release(local);
+  release(result);
   release(cipher);
+}
+
+/* UTF-8 bytes to the local code page: the decrypting UTF-8 form over a
+ * plain ciphertext of them. */
+static void FromUtf8(const char *name, const char *hex) {
+  Through(name, hex, encrypt_, decryptUtf8, "utf8", "local");
 }
 
 /* Local bytes to UTF-8: the encrypting UTF-8 form, decrypted plainly. */
 static void ToUtf8(const char *name, const char *hex) {
-  unsigned char in[64];
-  int32_t cipherLength, length;
-  const int32_t n = (int32_t)FromHex(hex, in);
-  unsigned char *cipher = Run(encryptUtf8, in, n, &cipherLength);
-  unsigned char *utf8 = Run(decrypt_, cipher, cipherLength, &length);
-  printf("%s local %s -> utf8 ", name, hex);
-  if (utf8) PrintHex(utf8, length); else printf("failed");
-  printf("\n");
-  release(utf8);
-  release(cipher);
+  Through(name, hex, encryptUtf8, decrypt_, "local", "utf8");
 }
 
 int main(int argc, char **argv) {
@@ -98,16 +85,16 @@ int main(int argc, char **argv) {
     return 1;
   }
 #endif
-  library = LOAD(argv[1]);
+  library = LoadTheLibrary(argv[1]);
   if (library == NULL) {
     fprintf(stderr, "cannot load %s\n", argv[1]);
     return 1;
   }
-  encrypt_ = (Aes)SYMBOL(library, "Sealwort_AES_Encrypt");
-  decrypt_ = (Aes)SYMBOL(library, "Sealwort_AES_Decrypt");
-  encryptUtf8 = (Aes)SYMBOL(library, "Sealwort_AES_EncryptWithUTF8");
-  decryptUtf8 = (Aes)SYMBOL(library, "Sealwort_AES_DecryptWithUTF8");
-  release = (Free)SYMBOL(library, "Sealwort_FreeBuffer");
+  encrypt_ = (Aes)LibrarySymbol(library, "Sealwort_AES_Encrypt");
+  decrypt_ = (Aes)LibrarySymbol(library, "Sealwort_AES_Decrypt");
+  encryptUtf8 = (Aes)LibrarySymbol(library, "Sealwort_AES_EncryptWithUTF8");
+  decryptUtf8 = (Aes)LibrarySymbol(library, "Sealwort_AES_DecryptWithUTF8");
+  release = (Free)LibrarySymbol(library, "Sealwort_FreeBuffer");
   if (!encrypt_ || !decrypt_ || !encryptUtf8 || !decryptUtf8 || !release) return 1;
 
   /* F1, F2: ill-formed UTF-8. */
@@ -140,10 +127,6 @@ int main(int argc, char **argv) {
     ToUtf8("T2", "8120");         /* a lead byte, then a byte that cannot trail */
     ToUtf8("T2", "81");           /* a lead byte at the end */
   }
-#ifdef _WIN32
-  FreeLibrary(library);
-#else
-  dlclose(library);
-#endif
+  UnloadTheLibrary(library);
   return 0;
 }

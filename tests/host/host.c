@@ -12,15 +12,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "library.h"
 #include "support/function_list.h"
-
-#ifdef _WIN32
-#include <windows.h>
-typedef HMODULE Library;
-#else
-#include <dlfcn.h>
-typedef void *Library;
-#endif
 
 typedef int (*Message2)(const char *, char **);
 typedef int (*Message3)(const char *, const char *, char **);
@@ -53,7 +46,7 @@ static int Resolve(Library library) {
     }
     memcpy(&functions[i], &byName, sizeof byName);
 #else
-    functions[i] = dlsym(library, kNames[i]);
+    functions[i] = LibrarySymbol(library, kNames[i]);
     if (functions[i] == NULL) {
       fprintf(stderr, "%s: not found\n", kNames[i]);
       return 0;
@@ -120,15 +113,13 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: host LIBRARY\n");
     return 2;
   }
-#ifdef _WIN32
-  library = LoadLibraryA(argv[1]);
-#else
+#ifndef _WIN32
   if (setlocale(LC_ALL, "en_US.ISO-8859-1") == NULL) {
     fprintf(stderr, "locale en_US.ISO-8859-1 is not installed: run scripts/setup.sh\n");
     return 1;
   }
-  library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
 #endif
+  library = LoadTheLibrary(argv[1]);
   if (library == NULL || !Resolve(library)) {
     fprintf(stderr, "cannot load %s\n", argv[1]);
     return 1;
@@ -164,10 +155,6 @@ int main(int argc, char **argv) {
     Bytes(10, (const unsigned char *)"short", 5, keys[k]);
   }
   FN(Free, 4)(NULL);
-#ifdef _WIN32
-  FreeLibrary(library);
-#else
-  dlclose(library);
-#endif
+  UnloadTheLibrary(library);
   return 0;
 }
