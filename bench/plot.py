@@ -60,18 +60,14 @@ def main():
         for key, b in runs[ours].items():
             if key in runs[floor] and ("threads:" not in key or key.endswith("threads:1")):
                 print(f"  {ours[8:]:22} {key.split('/')[0]:>5} B  {seconds(b) / seconds(runs[floor][key]):.2f}")
-    print("UTF-8 AES form's time beyond the plain form / one bare iconv pass (target: at most 1.3)")
-    for key, b in runs["SealwortAesEncryptWithUtf8"].items():
-        plain, iconv = runs["SealwortAesEncryptPlainText"].get(key), runs["BareIconvToUtf8"].get(key)
-        if plain and iconv:
-            locale = {"0": "Latin-1", "1": "UTF-8"}.get(key.split("/")[0], key)
-            print(f"  {locale:8} {(seconds(b) - seconds(plain)) / seconds(iconv):.2f}")
-    print("UTF-8 AES decryption's time beyond the plain form / one bare iconv pass (target: at most 1.3)")
-    for key, b in runs["SealwortAesDecryptWithUtf8"].items():
-        plain, iconv = runs["SealwortAesDecryptPlainText"].get(key), runs["BareIconvFromUtf8"].get(key)
-        if plain and iconv:
-            locale = {"0": "Latin-1", "1": "UTF-8"}.get(key.split("/")[0], key)
-            print(f"  {locale:8} {(seconds(b) - seconds(plain)) / seconds(iconv):.2f}")
+    for direction, pass_name in (("Encrypt", "BareIconvToUtf8"), ("Decrypt", "BareIconvFromUtf8")):
+        print(f"UTF-8 AES {direction.lower()}ion's time beyond the plain form / one bare iconv pass"
+              " (target: at most 1.3)")
+        for key, b in runs[f"SealwortAes{direction}WithUtf8"].items():
+            plain, iconv = runs[f"SealwortAes{direction}PlainText"].get(key), runs[pass_name].get(key)
+            if plain and iconv:
+                locale = {"0": "Latin-1", "1": "UTF-8"}.get(key.split("/")[0], key)
+                print(f"  {locale:8} {(seconds(b) - seconds(plain)) / seconds(iconv):.2f}")
     print("Per-thread throughput with 8 threads / single-threaded (target: at least 0.85)")
     for family in sorted(k for k in runs if "Message" in k):
         for key, b in runs[family].items():
