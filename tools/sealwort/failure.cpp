@@ -12,11 +12,13 @@ void ThrowSystemError(const std::string &what, int error) {
   throw Failure(what + ": " + std::strerror(error));
 }
 
-void Warn(const std::string &message) {
+void Say(const std::string &message) {
   ClearProgressLine();
-  const std::string line = "sealwort: warning: " + message + "\n";
-  // A warning that cannot be shown changes nothing about the run.
+  const std::string line = "sealwort: " + message + "\n";
+  // A line that cannot be shown changes nothing about the run.
   (void)!write(2, line.data(), line.size());
 }
+
+void Warn(const std::string &message) { Say("warning: " + message); }
 
 }  // namespace sealwort::cli

@@ -17,7 +17,9 @@ struct UsageError : Failure {
   explicit UsageError(const std::string &message) : Failure(message, 2) {}
 };
 
-// A warning line on standard error; a progress line on it is cleared first.
+// A line on standard error ("sealwort: MESSAGE"), a failure's or a
+// warning's; a progress line on it is cleared first.
+void Say(const std::string &message);
 void Warn(const std::string &message);
 
 // "WHAT: REASON" with the reason of the errno `error`, which the caller

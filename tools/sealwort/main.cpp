@@ -308,13 +308,13 @@ int main(int argc, char **argv) {
   try {
     return Run(argc, argv);
   } catch (const Failure &failure) {
-    std::fprintf(stderr, "sealwort: %s\n", failure.what());
+    Say(failure.what());
     return failure.status;
   } catch (const std::bad_alloc &) {
-    std::fputs("sealwort: out of memory\n", stderr);
+    Say("out of memory");
     return 1;
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "sealwort: %s\n", e.what());
+    Say(e.what());
     return 1;
   }
 }

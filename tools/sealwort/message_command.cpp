@@ -13,7 +13,6 @@
 #include "message/message_check.h"
 #include "output.h"
 #include "process.h"
-#include "progress.h"
 #include "sealwort.h"
 #include "text_checks.h"
 
@@ -150,9 +149,7 @@ class MessageRun {
 
   void Report(const std::string &message) {
     ++failed_;
-    ClearProgressLine();
-    const std::string line = "sealwort: " + message + "\n";
-    (void)!write(2, line.data(), line.size());
+    Say(message);
   }
 
   std::string Encrypt(const std::string &record, long number) {

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <iconv.h>
 
-
 #include "encoding/local_charset.h"
 #include "encoding/utf8.h"
 #include "failure.h"
