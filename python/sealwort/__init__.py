@@ -234,9 +234,8 @@ def decrypt_message_with_password_utf8(password: TextLike, ciphertext: TextLike)
                                 _ciphertext(ciphertext)))
 
 
-def _aes(name: str, data: BytesLike, key: BytesLike, data_name: str, limit: int,
+def _aes(name: str, data_view: memoryview, key: BytesLike, data_name: str, limit: int,
          limit_name: str) -> Optional[bytes]:
-    data_view = _view(data, data_name)
     key_view = _view(key, "key")
     _check_length(key_view.nbytes, MAX_KEY_LENGTH, "key", "the longest AES key")
     _check_length(data_view.nbytes, limit, data_name, limit_name)
@@ -245,18 +244,19 @@ def _aes(name: str, data: BytesLike, key: BytesLike, data_name: str, limit: int,
 
 
 def _aes_encrypt(name: str, data: BytesLike, key: BytesLike) -> bytes:
-    result = _aes(name, data, key, "data", AES_MAX_PLAINTEXT, "the longest AES plaintext")
+    result = _aes(name, _view(data, "data"), key, "data", AES_MAX_PLAINTEXT,
+                  "the longest AES plaintext")
     if result is None:
         raise MemoryError(f"Sealwort_{name} ran out of memory")
     return result
 
 
 def _aes_decrypt(name: str, ciphertext: BytesLike, key: BytesLike) -> bytes:
-    length = _view(ciphertext, "ciphertext").nbytes
-    if length == 0 or length % 16 != 0:
-        raise DecryptionError(f"wrong key or damaged ciphertext: {length} bytes is not a "
+    view = _view(ciphertext, "ciphertext")
+    if view.nbytes == 0 or view.nbytes % 16 != 0:
+        raise DecryptionError(f"wrong key or damaged ciphertext: {view.nbytes} bytes is not a "
                               "positive multiple of the AES block (16)")
-    result = _aes(name, ciphertext, key, "ciphertext", _native.MAX_INPUT_LENGTH,
+    result = _aes(name, view, key, "ciphertext", _native.MAX_INPUT_LENGTH,
                   "the longest AES ciphertext")
     if result is None:
         raise DecryptionError("wrong key or damaged ciphertext")

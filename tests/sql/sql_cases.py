@@ -2,6 +2,7 @@
 describes them, and the answers the library itself gives (through the
 Python module) for each, so that every SQL function is held to the C
 library's result."""
+import functools
 import pathlib
 import re
 from typing import Callable, Dict, List, Tuple
@@ -11,6 +12,7 @@ import sealwort
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
+@functools.lru_cache(maxsize=None)
 def functions() -> List[Tuple[str, int]]:
     """(name, arity) of every SQL function, from sql/common/sql_functions.h."""
     header = (ROOT / "sql" / "common" / "sql_functions.h").read_text()
@@ -25,6 +27,7 @@ KEY = b"0123456789abcdef"
 Oracle = Callable[[], List[Tuple[Tuple[object, ...], object]]]
 
 
+@functools.lru_cache(maxsize=None)
 def known_answers() -> Dict[Tuple[str, int], List[Tuple[Tuple[object, ...], object]]]:
     answers: Dict[Tuple[str, int], List[Tuple[Tuple[object, ...], object]]] = {}
 
