@@ -13,6 +13,7 @@
 #include "failure.h"
 #include "input.h"
 #include "output.h"
+#include "process.h"
 #include "sealwort.h"
 #include "sealwort_build_config.h"
 #include "text_checks.h"

@@ -40,8 +40,4 @@ struct AesOptions {
 void RunMessage(const MessageOptions &options);
 void RunAes(const AesOptions &options);
 
-// Warns, unless `quiet`, when the user's locale could not be set: the
-// --utf8 forms then read and write UTF-8.
-void WarnIfNoLocale(bool quiet);
-
 }  // namespace sealwort::cli

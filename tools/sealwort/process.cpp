@@ -14,7 +14,6 @@
 #include <sys/prctl.h>
 #endif
 
-#include "commands.h"
 #include "failure.h"
 
 namespace sealwort::cli {
@@ -94,8 +93,6 @@ void SetUpProcess() {
 }
 
 bool WasClosed(int fd) { return fd >= 0 && fd < 3 && g_closedAtStart[fd]; }
-
-const char *UnsetLocale() { return g_unsetLocale.c_str(); }
 
 void WarnIfNoLocale(bool quiet) {
   if (quiet || g_unsetLocale.empty()) return;

@@ -13,9 +13,10 @@ namespace sealwort::cli {
 // number, and stays reported closed.
 void SetUpProcess();
 
-// The locale setting (such as "LANG=bg_BG.CP1251") that could not be set
-// at start, or empty.
-const char *UnsetLocale();
+// Warns, unless `quiet`, when the user's locale could not be set at start
+// (naming the setting, such as "LANG=bg_BG.CP1251"): the --utf8 forms then
+// read and write UTF-8.
+void WarnIfNoLocale(bool quiet);
 
 // Whether standard input, output or error (0, 1, 2) was closed at start.
 bool WasClosed(int fd);
