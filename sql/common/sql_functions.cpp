@@ -1,143 +1,301 @@
 #include "sql_functions.h"
 
+#include <cryptopp/cryptlib.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "aes/aes_stream.h"
+#include "aes/aes_transform.h"
 #include "common/wipe.h"
 #include "encoding/converted.h"
+#include "message/base64.h"
 #include "message/message_check.h"
 #include "sealwort.h"
+#include "sealwort_build_config.h"
 
 namespace {
 
-int Fail(SealwortSqlResult *out, const char *reason) {
+// AES values go through the cipher in pieces of this size, the engine
+// asked between them whether the statement was cancelled.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+const char kWrongPassword[] = "wrong password or damaged message";
+const char kWrongKey[] = "wrong key or damaged ciphertext";
+
+int Fail(SealwortSqlResult *out, SealwortSqlStatus status, const char *reason) {
+  out->status = status;
   out->error = reason;
   return 0;
 }
 
-int FailTooLong(SealwortSqlResult *out, const char *what, std::size_t length, std::size_t limit) {
-  std::snprintf(out->message, sizeof out->message, "%s is %zu bytes; the longest is %zu", what,
-                length, limit);
-  out->error = out->message;
-  return 0;
+int FailTooLong(SealwortSqlResult *out, const char *what, std::uint64_t length,
+                std::uint64_t limit) {
+  std::snprintf(out->message, sizeof out->message, "%s is %llu bytes; the longest is %llu", what,
+                static_cast<unsigned long long>(length), static_cast<unsigned long long>(limit));
+  return Fail(out, SEALWORT_SQL_TOO_LONG, out->message);
 }
 
-int Give(SealwortSqlResult *out, const void *data, std::size_t length) {
-  // One byte more, so that an empty result is still a buffer.
-  out->data = static_cast<unsigned char *>(std::malloc(length + 1));
-  if (out->data == nullptr) return Fail(out, "out of memory");
-  std::memcpy(out->data, data, length);
-  out->length = length;
+// The result would not fit a value of the engine: said before any work.
+int FailResultTooLong(SealwortSqlResult *out, std::uint64_t length, std::uint64_t limit) {
+  std::snprintf(out->message, sizeof out->message,
+                "the result would be %llu bytes; the longest value is %llu",
+                static_cast<unsigned long long>(length), static_cast<unsigned long long>(limit));
+  return Fail(out, SEALWORT_SQL_TOO_LONG, out->message);
+}
+
+// A result being written into the engine's memory; released unless given.
+class Result {
+ public:
+  explicit Result(const SealwortSqlHost &host) : host_(host) {}
+  Result(const Result &) = delete;
+  Result &operator=(const Result &) = delete;
+  ~Result() { Drop(); }
+
+  unsigned char *Allocate(std::size_t length) {
+    Drop();
+    // One byte more, so that an empty result is still memory.
+    data_ = static_cast<unsigned char *>(host_.allocate(host_.context, length + 1));
+    capacity_ = data_ != nullptr ? length : 0;
+    return data_;
+  }
+  unsigned char *data() const { return data_; }
+  // What may be plaintext is wiped before the engine has the memory back.
+  void Drop() {
+    if (data_ == nullptr) return;
+    sealwort::Wipe(data_, capacity_);
+    host_.release(host_.context, data_);
+    data_ = nullptr;
+  }
+  int Give(SealwortSqlResult *out, std::size_t length) {
+    out->data = data_;
+    out->length = length;
+    out->status = SEALWORT_SQL_OK;
+    data_ = nullptr;
+    return 1;
+  }
+  int Give(SealwortSqlResult *out, const void *bytes, std::size_t length) {
+    if (Allocate(length) == nullptr) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
+    std::memcpy(data_, bytes, length);
+    return Give(out, length);
+  }
+
+ private:
+  const SealwortSqlHost &host_;
+  unsigned char *data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// A decrypted text's result: valid UTF-8 without a NUL byte.
+int GiveText(SealwortSqlResult *out, Result &result, std::string_view plain,
+             enum SealwortSqlOperation operation, int try_) {
+  if (plain.find('\0') != std::string_view::npos) {
+    std::snprintf(out->message, sizeof out->message,
+                  "the decrypted text holds a NUL byte, which text cannot hold; %s gives it as bytes",
+                  sealwort_sql_bytes_form(operation, try_));
+    return Fail(out, SEALWORT_SQL_REFUSED, out->message);
+  }
+  const sealwort::Converted text = sealwort::WellFormedUtf8(plain.data(), plain.size());
+  if (!text.owns() && reinterpret_cast<const unsigned char *>(plain.data()) == result.data())
+    return result.Give(out, plain.size());
+  return result.Give(out, text.view().data(), text.view().size());
+}
+
+// A C string of a value for the library: refused when empty or holding a
+// NUL byte.  The copy is wiped when it goes.
+class CText {
+ public:
+  explicit CText(const SealwortSqlValue &value)
+      : text_(value.data != nullptr ? reinterpret_cast<const char *>(value.data) : "",
+              value.length),
+        wipe_(text_) {}
+  const char *Check(const char *empty, const char *nul, SealwortSqlResult *out) const {
+    const char *reason = text_.empty()                           ? empty
+                         : text_.find('\0') != std::string::npos ? nul
+                                                                 : nullptr;
+    if (reason == nullptr) return text_.c_str();
+    Fail(out, SEALWORT_SQL_REFUSED, reason);
+    return nullptr;
+  }
+  std::string_view view() const { return text_; }
+
+ private:
+  std::string text_;
+  sealwort::WipedOnExit wipe_;
+};
+
+// A library result, wiped and released on every path.
+class LibraryText {
+ public:
+  LibraryText() = default;
+  LibraryText(const LibraryText &) = delete;
+  LibraryText &operator=(const LibraryText &) = delete;
+  ~LibraryText() {
+    if (text_ == nullptr) return;
+    sealwort::Wipe(text_, std::strlen(text_));
+    Sealwort_FreeBuffer(text_);
+  }
+  char **out() { return &text_; }
+  std::string_view view() const { return text_; }
+
+ private:
+  char *text_ = nullptr;
+};
+
+int Encrypt(const char *password, const CText &message, LibraryText &cipher,
+            SealwortSqlResult *out) {
+  const int ok = password == nullptr
+                     ? Sealwort_EncryptMessage(message.view().data(), cipher.out())
+                     : Sealwort_EncryptMessageWithPassword(password, message.view().data(),
+                                                           cipher.out());
+  return ok ? 1 : Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
+}
+
+// Decrypts and applies the format's one check.
+int Decrypt(const char *password, const CText &ciphertext, LibraryText &plain,
+            SealwortSqlResult *out) {
+  const int ok = password == nullptr
+                     ? Sealwort_DecryptMessage(ciphertext.view().data(), plain.out())
+                     : Sealwort_DecryptMessageWithPassword(password, ciphertext.view().data(),
+                                                           plain.out());
+  if (!ok) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
+  if (!sealwort::EndsAtTerminator(ciphertext.view(), plain.view().size()))
+    return Fail(out, SEALWORT_SQL_REFUSED, kWrongPassword);
   return 1;
 }
 
-// A decryption's result; as text, valid UTF-8, as the UTF-8 forms give it
-// in a UTF-8 locale.
-int GiveDecrypted(SealwortSqlResult *out, const void *data, std::size_t length,
-                  enum SealwortSqlForm form) {
-  if (form != SEALWORT_SQL_TEXT) return Give(out, data, length);
-  const sealwort::Converted text =
-      sealwort::WellFormedUtf8(static_cast<const char *>(data), length);
-  return Give(out, text.view().data(), text.view().size());
-}
-
-// A C string for the library: refused when empty or holding a NUL byte.
-const char *Check(const std::string &text, const char *empty, const char *nul,
-                  SealwortSqlResult *out) {
-  const char *reason = text.empty() ? empty : text.find('\0') != std::string::npos ? nul : nullptr;
-  if (reason == nullptr) return text.c_str();
-  Fail(out, reason);
-  return nullptr;
-}
-
-int Message(bool decrypt, enum SealwortSqlForm form, std::string_view data,
-            const unsigned char *secret, std::size_t secretLength, SealwortSqlResult *out) {
-  const std::string input(data);  // the library takes C strings
-  const char *text = decrypt ? Check(input, "empty ciphertext", "ciphertext holds a NUL byte", out)
-                             : Check(input, "empty message", "message holds a NUL byte", out);
-  if (text == nullptr) return 0;
-  if (!decrypt && input.size() > SEALWORT_MAX_MESSAGE_LENGTH)
-    return FailTooLong(out, "message", input.size(), SEALWORT_MAX_MESSAGE_LENGTH);
-  std::string password;
-  if (secret != nullptr) {
-    password.assign(reinterpret_cast<const char *>(secret), secretLength);
-    if (Check(password, "empty password", "password holds a NUL byte", out) == nullptr) return 0;
+int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
+            const SealwortSqlValue *arguments, int count, const SealwortSqlHost &host, int try_,
+            SealwortSqlResult *out) {
+  const bool encrypt = operation == SEALWORT_SQL_MESSAGE_ENCRYPT;
+  const SealwortSqlValue &input = arguments[0];
+  if (encrypt && input.length > SEALWORT_MAX_MESSAGE_LENGTH)
+    return FailTooLong(out, "message", input.length, SEALWORT_MAX_MESSAGE_LENGTH);
+  if (encrypt && sealwort::Base64Length(input.length + 1) > host.longest)
+    return FailResultTooLong(out, sealwort::Base64Length(input.length + 1), host.longest);
+  const CText text(input);
+  if ((encrypt ? text.Check("empty message", "message holds a NUL byte", out)
+               : text.Check("empty ciphertext", "ciphertext holds a NUL byte", out)) == nullptr)
+    return 0;
+  const CText password(count > 1 ? arguments[1] : SealwortSqlValue{nullptr, 0});
+  const char *first = nullptr;
+  if (count > 1 && (first = password.Check("empty password", "password holds a NUL byte", out)) ==
+                       nullptr)
+    return 0;
+  Result result(host);
+  if (operation == SEALWORT_SQL_MESSAGE_ENCRYPT) {
+    LibraryText cipher;
+    if (!Encrypt(first, text, cipher, out)) return 0;
+    return result.Give(out, cipher.view().data(), cipher.view().size());
   }
-  char *result = nullptr;
-  const int ok =
-      secret == nullptr
-          ? (decrypt ? Sealwort_DecryptMessage(text, &result)
-                     : Sealwort_EncryptMessage(text, &result))
-          : (decrypt ? Sealwort_DecryptMessageWithPassword(password.c_str(), text, &result)
-                     : Sealwort_EncryptMessageWithPassword(password.c_str(), text, &result));
-  sealwort::Wipe(password.data(), password.size());
-  if (!ok) return Fail(out, "out of memory");
-  const std::size_t length = std::strlen(result);
-  int given;
-  if (!decrypt)
-    given = Give(out, result, length);
-  else if (!sealwort::EndsAtTerminator(input, length))
-    given = Fail(out, "wrong password or damaged message");
-  else
-    given = GiveDecrypted(out, result, length, form);
-  Sealwort_FreeBuffer(result);
-  return given;
+  LibraryText plain;
+  if (operation == SEALWORT_SQL_MESSAGE_DECRYPT) {
+    if (!Decrypt(first, text, plain, out)) return 0;
+    if (form == SEALWORT_SQL_TEXT) return GiveText(out, result, plain.view(), operation, try_);
+    return result.Give(out, plain.view().data(), plain.view().size());
+  }
+  const CText next(arguments[2]);
+  const char *second = next.Check("empty new password", "new password holds a NUL byte", out);
+  if (second == nullptr || !Decrypt(first, text, plain, out)) return 0;
+  LibraryText cipher;
+  if (!Encrypt(second, CText(SealwortSqlValue{reinterpret_cast<const unsigned char *>(
+                                                  plain.view().data()),
+                                              plain.view().size()}),
+               cipher, out))
+    return 0;
+  return result.Give(out, cipher.view().data(), cipher.view().size());
 }
 
-int Aes(bool decrypt, enum SealwortSqlForm form, std::string_view input, const unsigned char *key,
-        std::size_t keyLength, SealwortSqlResult *out) {
-  if (keyLength > SEALWORT_MAX_KEY_LENGTH)
-    return FailTooLong(out, "key", keyLength, SEALWORT_MAX_KEY_LENGTH);
-  if (decrypt && (input.empty() || input.size() % 16 != 0 || input.size() > INT32_MAX))
-    return Fail(out, "wrong key or damaged ciphertext");
-  if (!decrypt && input.size() > SEALWORT_AES_MAX_PLAINTEXT)
-    return FailTooLong(out, "data", input.size(), SEALWORT_AES_MAX_PLAINTEXT);
-  unsigned char *result = nullptr;
-  int32_t length = 0;
-  const auto *data = reinterpret_cast<const unsigned char *>(input.data());
-  const auto n = static_cast<int32_t>(input.size());
-  const auto k = static_cast<int32_t>(keyLength);
-  const int ok = decrypt ? Sealwort_AES_Decrypt(data, n, key, k, &result, &length)
-                         : Sealwort_AES_Encrypt(data, n, key, k, &result, &length);
-  if (!ok) return Fail(out, decrypt ? "wrong key or damaged ciphertext" : "out of memory");
-  const auto size = static_cast<std::size_t>(length);
-  const int given = decrypt ? GiveDecrypted(out, result, size, form) : Give(out, result, size);
-  Sealwort_FreeBuffer(result);
-  return given;
+// Whether the engine asked to stop.
+bool Interrupted(const SealwortSqlHost &host) {
+  return host.interrupted != nullptr && host.interrupted(host.context) != 0;
+}
+
+int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *arguments,
+        const SealwortSqlHost &host, int try_, SealwortSqlResult *out) {
+  const SealwortSqlValue &input = arguments[0];
+  const SealwortSqlValue &key = arguments[1];
+  if (key.length > SEALWORT_MAX_KEY_LENGTH)
+    return FailTooLong(out, "key", key.length, SEALWORT_MAX_KEY_LENGTH);
+  if (decrypt && (input.length == 0 || input.length % sealwort::aes::kBlockSize != 0 ||
+                  input.length > INT32_MAX))
+    return Fail(out, SEALWORT_SQL_REFUSED, kWrongKey);
+  if (!decrypt && input.length > SEALWORT_AES_MAX_PLAINTEXT)
+    return FailTooLong(out, "data", input.length, SEALWORT_AES_MAX_PLAINTEXT);
+  const std::uint64_t most =
+      decrypt ? input.length : SEALWORT_AES_CIPHERTEXT_LENGTH(std::uint64_t{input.length});
+  if (!decrypt && most > host.longest) return FailResultTooLong(out, most, host.longest);
+
+  // The same bytes as the library's one-shot functions, written straight
+  // into the engine's memory a piece at a time.
+  const CryptoPP::SecByteBlock keyBlock = sealwort::aes::MakeKeyBlock(key.data, key.length);
+  Result result(host);
+  unsigned char *to = result.Allocate(most);
+  if (to == nullptr) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
+  std::size_t written = 0;
+  const auto run = [&](auto &stream) {
+    for (std::size_t done = 0; done < input.length;) {
+      if (Interrupted(host)) return false;
+      const std::size_t n = std::min(kPiece, input.length - done);
+      written += stream.Update(input.data + done, n, to + written);
+      done += n;
+    }
+    written += stream.Final(to + written);
+    return true;
+  };
+  bool finished;
+  if (decrypt) {
+    sealwort::aes::DecryptStream stream(keyBlock, sealwort::config::kAesIv);
+    try {
+      finished = run(stream);
+    } catch (const CryptoPP::InvalidCiphertext &) {
+      return Fail(out, SEALWORT_SQL_REFUSED, kWrongKey);
+    }
+  } else {
+    sealwort::aes::EncryptStream stream(keyBlock, sealwort::config::kAesIv);
+    finished = run(stream);
+  }
+  if (!finished) return Fail(out, SEALWORT_SQL_INTERRUPTED, "cancelled");
+  if (decrypt && form == SEALWORT_SQL_TEXT)
+    return GiveText(out, result, std::string_view(reinterpret_cast<const char *>(to), written),
+                    SEALWORT_SQL_AES_DECRYPT, try_);
+  return result.Give(out, written);
 }
 
 }  // namespace
 
 extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
-                                 const unsigned char *input, size_t input_length,
-                                 const unsigned char *secret, size_t secret_length,
-                                 SealwortSqlResult *out) {
+                                 int try_, const SealwortSqlValue *arguments, int count,
+                                 const SealwortSqlHost *host, SealwortSqlResult *out) {
   out->data = nullptr;
   out->length = 0;
+  out->status = SEALWORT_SQL_OK;
   out->error = nullptr;
   try {
-    const bool decrypt =
-        operation == SEALWORT_SQL_MESSAGE_DECRYPT || operation == SEALWORT_SQL_AES_DECRYPT;
+    SealwortSqlValue data = arguments[0];
     // What is encrypted as text is its UTF-8 form, repaired as the library
     // repairs the local text of a UTF-8 locale.
-    const auto *bytes = reinterpret_cast<const char *>(input);
-    const sealwort::Converted data =
-        !decrypt && form == SEALWORT_SQL_TEXT
-            ? sealwort::WellFormedUtf8(bytes, input_length)
-            : sealwort::Converted::Borrowing(std::string_view(bytes, input_length));
-    if (operation == SEALWORT_SQL_MESSAGE_ENCRYPT || operation == SEALWORT_SQL_MESSAGE_DECRYPT)
-      return Message(decrypt, form, data.view(), secret, secret_length, out);
-    return Aes(decrypt, form, data.view(), secret, secret_length, out);
+    const bool repair = SEALWORT_SQL_ENCRYPTS(operation) && form == SEALWORT_SQL_TEXT;
+    const sealwort::Converted text =
+        repair ? sealwort::WellFormedUtf8(reinterpret_cast<const char *>(data.data), data.length)
+               : sealwort::Converted::Borrowing({});
+    if (repair) data = {reinterpret_cast<const unsigned char *>(text.view().data()), text.view().size()};
+    SealwortSqlValue all[3] = {data, {nullptr, 0}, {nullptr, 0}};
+    for (int i = 1; i < count && i < 3; ++i) all[i] = arguments[i];
+    if (SEALWORT_SQL_IS_MESSAGE(operation))
+      return Message(operation, form, all, count, *host, try_, out);
+    return Aes(operation == SEALWORT_SQL_AES_DECRYPT, form, all, *host, try_, out);
   } catch (...) {
-    return Fail(out, "out of memory");
+    return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
   }
 }
 
-extern "C" void sealwort_sql_free(SealwortSqlResult *result) {
-  std::free(result->data);
-  result->data = nullptr;
+extern "C" const char *sealwort_sql_bytes_form(enum SealwortSqlOperation operation, int try_) {
+  if (operation == SEALWORT_SQL_AES_DECRYPT)
+    return try_ ? "sealwort_try_aes_decrypt" : "sealwort_aes_decrypt";
+  return try_ ? "sealwort_try_decrypt_bytes" : "sealwort_decrypt_bytes";
 }

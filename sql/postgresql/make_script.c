@@ -1,6 +1,8 @@
-/* Writes the extension's SQL script from the functions' one description:
- *   make_script > sealwort--VERSION.sql */
+/* Writes the extension's SQL scripts from the functions' one description:
+ *   make_script VERSION > sealwort--VERSION.sql            every function up to VERSION
+ *   make_script FROM TO > sealwort--FROM--TO.sql           the functions FROM lacks */
 #include <stdio.h>
+#include <string.h>
 
 #include "sql_functions.h"
 
@@ -16,25 +18,40 @@ static const char *What(enum SealwortSqlOperation operation, enum SealwortSqlFor
     case SEALWORT_SQL_AES_ENCRYPT:
       return form == SEALWORT_SQL_TEXT ? "AES-256-CBC ciphertext of the UTF-8 bytes of a text"
                                        : "AES-256-CBC ciphertext of bytes";
+    case SEALWORT_SQL_MESSAGE_REENCRYPT:
+      return form == SEALWORT_SQL_TEXT
+                 ? "Re-encrypts Base64 message text from the first password to the second, "
+                   "byte for byte"
+                 : "Re-encrypts Base64 message text from the first password bytes to the "
+                   "second, byte for byte";
     default:
       return form == SEALWORT_SQL_TEXT ? "Decrypts AES-256-CBC ciphertext to UTF-8 text"
                                        : "Decrypts AES-256-CBC ciphertext to bytes";
   }
 }
 
+/* The types are schema-qualified, so that no object of a schema on the
+ * search path stands in for them. */
 static void Function(const char *name, const char *symbol, int arity,
                      enum SealwortSqlOperation operation, enum SealwortSqlForm form, int try_) {
-  const int message = operation <= SEALWORT_SQL_MESSAGE_DECRYPT;
-  const char *input = SEALWORT_SQL_INPUT_IS_TEXT(operation, form) ? "text" : "bytea";
-  const char *secret = SEALWORT_SQL_SECRET_IS_TEXT(operation, form) ? "text" : "bytea";
-  const char *result = SEALWORT_SQL_RESULT_IS_TEXT(operation, form) ? "text" : "bytea";
-  const char *first =
-      operation == SEALWORT_SQL_MESSAGE_DECRYPT || operation == SEALWORT_SQL_AES_DECRYPT
-          ? "ciphertext"
-      : message ? "message"
-                : "data";
-  char arguments[96];
-  if (arity == 2)
+  const int message = SEALWORT_SQL_IS_MESSAGE(operation);
+  const char *input =
+      SEALWORT_SQL_INPUT_IS_TEXT(operation, form) ? "pg_catalog.text" : "pg_catalog.bytea";
+  const char *secret =
+      SEALWORT_SQL_SECRET_IS_TEXT(operation, form) ? "pg_catalog.text" : "pg_catalog.bytea";
+  const char *result =
+      SEALWORT_SQL_RESULT_IS_TEXT(operation, form) ? "pg_catalog.text" : "pg_catalog.bytea";
+  const char *first = operation == SEALWORT_SQL_MESSAGE_DECRYPT ||
+                              operation == SEALWORT_SQL_AES_DECRYPT ||
+                              operation == SEALWORT_SQL_MESSAGE_REENCRYPT
+                          ? "ciphertext"
+                      : message ? "message"
+                                : "data";
+  char arguments[160];
+  if (arity == 3)
+    snprintf(arguments, sizeof arguments, "%s %s, old_password %s, new_password %s", first, input,
+             secret, secret);
+  else if (arity == 2)
     snprintf(arguments, sizeof arguments, "%s %s, %s %s", first, input,
              message ? "password" : "key", secret);
   else
@@ -48,12 +65,31 @@ static void Function(const char *name, const char *symbol, int arity,
          try_ ? "; NULL where the value does not decrypt" : "");
 }
 
-int main(void) {
-  printf(
-      "-- Made by make_script from the functions' description; do not edit.\n"
-      "\\echo Use \"CREATE EXTENSION sealwort\" to load this file. \\quit\n\n");
-#define SEALWORT_SQL_ROW(NAME, C_NAME, ARITY, OPERATION, FORM, TRY) \
-  Function(#NAME, #C_NAME, ARITY, OPERATION, FORM, TRY);
+static int Version(const char *name) {
+  static const char *const versions[] = SEALWORT_SQL_VERSIONS;
+  int i;
+  for (i = 0; i < SEALWORT_SQL_VERSION_COUNT; ++i)
+    if (strcmp(versions[i], name) == 0) return i;
+  fprintf(stderr, "make_script: no version %s\n", name);
+  return -1;
+}
+
+int main(int argc, char **argv) {
+  /* The functions of versions after `from` up to `to`. */
+  const int from = argc == 3 ? Version(argv[1]) : -1;
+  const int to = argc == 3 ? Version(argv[2]) : argc == 2 ? Version(argv[1]) : -1;
+  if (argc < 2 || argc > 3 || to < 0 || (argc == 3 && (from < 0 || from >= to))) {
+    fprintf(stderr, "usage: make_script VERSION | make_script FROM TO\n");
+    return 2;
+  }
+  printf("-- Made by make_script from the functions' description; do not edit.\n");
+  if (argc == 3)
+    printf("\\echo Use \"ALTER EXTENSION sealwort UPDATE TO '%s'\" to load this file. \\quit\n\n",
+           argv[2]);
+  else
+    printf("\\echo Use \"CREATE EXTENSION sealwort\" to load this file. \\quit\n\n");
+#define SEALWORT_SQL_ROW(NAME, C_NAME, ARITY, OPERATION, FORM, TRY, SINCE) \
+  if ((SINCE) > from && (SINCE) <= to) Function(#NAME, #C_NAME, ARITY, OPERATION, FORM, TRY);
   SEALWORT_SQL_FUNCTIONS(SEALWORT_SQL_ROW)
   return ferror(stdout) || fflush(stdout) != 0;
 }

@@ -3,77 +3,184 @@
  * and PARALLEL SAFE; a refused value is an error naming the function and
  * the reason, and the sealwort_try_ functions give NULL for it.  Text is
  * converted between the database's encoding and UTF-8 with the server's
- * own conversions, so the text forms are the same in any database. */
+ * own conversions, so the text forms give the same answers in any
+ * database; a SQL_ASCII database's bytes are taken as they are.  Every
+ * value goes by its length: a datum has no terminating zero. */
 #include "postgres.h"
 
+#include "catalog/namespace.h"
 #include "fmgr.h"
 #include "mb/pg_wchar.h"
-#include "utils/builtins.h"
+#include "miscadmin.h"
 #include "utils/memutils.h"
 
 #include "sql_functions.h"
 
 PG_MODULE_MAGIC;
 
-/* The bytes of an argument: UTF-8 for text, as they are for bytea. */
-static const unsigned char *Argument(FunctionCallInfo fcinfo, int i, int isText, size_t *length) {
-  struct varlena *value = PG_DETOAST_DATUM_PACKED(PG_GETARG_DATUM(i));
-  const char *data = VARDATA_ANY(value);
-  int size = (int)VARSIZE_ANY_EXHDR(value);
-  if (isText && GetDatabaseEncoding() != PG_UTF8) {
-    data = pg_server_to_any(data, size, PG_UTF8);
-    size = (int)strlen(data);
-  }
-  *length = (size_t)size;
-  return (const unsigned char *)data;
+/* The longest text or bytea value. */
+#define LONGEST_VALUE ((size_t)(MaxAllocSize - VARHDRSZ))
+
+/* Results are varlenas in the current memory context: the core writes
+ * their bytes, past the header, and they are returned as they are. */
+static void *Allocate(void *context, size_t length) {
+  char *varlena;
+  (void)context;
+  if (length > LONGEST_VALUE + 1) return NULL;
+  varlena = palloc_extended(VARHDRSZ + length, MCXT_ALLOC_NO_OOM);
+  return varlena != NULL ? varlena + VARHDRSZ : NULL;
 }
 
-static Datum Result(const SealwortSqlResult *result, int isText) {
-  const char *data = (const char *)result->data;
-  size_t length = result->length;
-  bytea *out;
-  if (isText && GetDatabaseEncoding() != PG_UTF8) {
-    data = pg_any_to_server(data, (int)length, PG_UTF8);
-    length = strlen(data);
+static void Release(void *context, void *data) {
+  (void)context;
+  pfree((char *)data - VARHDRSZ);
+}
+
+/* What CHECK_FOR_INTERRUPTS would act on; the core stops, unwinds, and the
+ * interrupt is served here (a longjmp must not cross the core's frames). */
+static int Interrupted(void *context) {
+  (void)context;
+  return QueryCancelPending || ProcDiePending;
+}
+
+static const SealwortSqlHost kHost = {Allocate, Release, Interrupted, NULL, LONGEST_VALUE};
+
+/* Text converted between the database's encoding and UTF-8, into a buffer
+ * of its own with room for a varlena header: NULL where a character has
+ * no equivalent.  `length` is in and out.  The conversion runs a piece at
+ * a time, so the buffer grows with what it gives, not with the worst case
+ * of four bytes for one. */
+static char *Convert(const char *text, size_t *length, int from, int to) {
+  enum { PIECE = 8192 };
+  const Oid proc = FindDefaultConversionProc(from, to);
+  unsigned char piece[PIECE * MAX_CONVERSION_GROWTH + 1];
+  size_t room = *length, used = 0, done = 0;
+  char *out;
+  if (!OidIsValid(proc))
+    ereport(ERROR, (errcode(ERRCODE_UNDEFINED_FUNCTION),
+                    errmsg("sealwort: no conversion from %s to %s", pg_encoding_to_char(from),
+                           pg_encoding_to_char(to))));
+  out = palloc_extended(VARHDRSZ + room + 1, MCXT_ALLOC_HUGE);
+  while (done < *length) {
+    const int n = (int)Min(*length - done, (size_t)PIECE);
+    /* A piece may end inside a character: the conversion stops before it,
+     * and the next piece starts there.  Nothing converted is a character
+     * without an equivalent. */
+    const int took = pg_do_encoding_conversion_buf(proc, from, to, (unsigned char *)text + done, n,
+                                                   piece, (int)sizeof piece, true);
+    /* The conversion ends its output with a zero and refuses a zero in its
+     * input, so the first zero is the end. */
+    const size_t made = strnlen((const char *)piece, sizeof piece);
+    if (took == 0) {
+      explicit_bzero(out, VARHDRSZ + used);
+      pfree(out);
+      return NULL;
+    }
+    if (used + made > room) {
+      room = Max(2 * room, used + made);
+      out = repalloc_huge(out, VARHDRSZ + room + 1);
+    }
+    memcpy(out + VARHDRSZ + used, piece, made);
+    used += made;
+    done += (size_t)took;
   }
-  if (length > MaxAllocSize - VARHDRSZ)
-    ereport(ERROR, (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED), errmsg("sealwort: result too long")));
-  out = (bytea *)palloc(VARHDRSZ + length);
-  SET_VARSIZE(out, VARHDRSZ + length);
-  memcpy(VARDATA(out), data, length);
-  return PointerGetDatum(out);
+  explicit_bzero(piece, sizeof piece);
+  *length = used;
+  return out;
+}
+
+static int Converts(void) {
+  const int encoding = GetDatabaseEncoding();
+  return encoding != PG_UTF8 && encoding != PG_SQL_ASCII;
+}
+
+/* An argument's bytes: UTF-8 for text, as they are for bytea.  A
+ * conversion's buffer is kept in `copy` to be wiped. */
+static int Argument(FunctionCallInfo fcinfo, int i, int isText, SealwortSqlValue *value,
+                    char **copy) {
+  struct varlena *datum = PG_DETOAST_DATUM_PACKED(PG_GETARG_DATUM(i));
+  size_t length = VARSIZE_ANY_EXHDR(datum);
+  *copy = NULL;
+  if (isText && Converts()) {
+    *copy = Convert(VARDATA_ANY(datum), &length, GetDatabaseEncoding(), PG_UTF8);
+    if (*copy == NULL) return 0;
+    value->data = (const unsigned char *)*copy + VARHDRSZ;
+  } else {
+    value->data = (const unsigned char *)VARDATA_ANY(datum);
+  }
+  value->length = length;
+  return 1;
+}
+
+static void Wiped(char *copy, size_t length) {
+  if (copy == NULL) return;
+  explicit_bzero(copy, VARHDRSZ + length);
+  pfree(copy);
+}
+
+static void Raise(const char *name, const SealwortSqlResult *result) {
+  int code = ERRCODE_INVALID_PARAMETER_VALUE;
+  if (result->status == SEALWORT_SQL_INTERRUPTED) {
+    CHECK_FOR_INTERRUPTS();
+    code = ERRCODE_QUERY_CANCELED; /* held off: cancelled all the same */
+  } else if (result->status == SEALWORT_SQL_NO_MEMORY) {
+    code = ERRCODE_OUT_OF_MEMORY;
+  } else if (result->status == SEALWORT_SQL_TOO_LONG) {
+    code = ERRCODE_PROGRAM_LIMIT_EXCEEDED;
+  }
+  ereport(ERROR, (errcode(code), errmsg("%s: %s", name, result->error)));
 }
 
 static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
                   enum SealwortSqlOperation operation, enum SealwortSqlForm form, int try_) {
+  SealwortSqlValue arguments[3];
+  char *copies[3] = {NULL, NULL, NULL};
   SealwortSqlResult result;
-  size_t inputLength, secretLength = 0;
-  const unsigned char *secret = NULL;
-  const unsigned char *input =
-      Argument(fcinfo, 0, SEALWORT_SQL_INPUT_IS_TEXT(operation, form), &inputLength);
-  Datum out;
-  if (arity == 2)
-    secret = Argument(fcinfo, 1, SEALWORT_SQL_SECRET_IS_TEXT(operation, form), &secretLength);
-  if (!sealwort_sql_call(operation, form, input, inputLength, secret, secretLength, &result)) {
-    if (try_) PG_RETURN_NULL();
-    ereport(ERROR,
-            (errcode(strcmp(result.error, "out of memory") == 0 ? ERRCODE_OUT_OF_MEMORY
-                                                                : ERRCODE_INVALID_PARAMETER_VALUE),
-             errmsg("%s: %s", name, result.error)));
+  int i, ok = 1;
+  char *varlena;
+  for (i = 0; i < arity && ok; ++i) {
+    const int isText = i == 0 ? SEALWORT_SQL_INPUT_IS_TEXT(operation, form)
+                              : SEALWORT_SQL_SECRET_IS_TEXT(operation, form);
+    ok = Argument(fcinfo, i, isText, &arguments[i], &copies[i]);
   }
-  PG_TRY();
-  { out = Result(&result, SEALWORT_SQL_RESULT_IS_TEXT(operation, form)); }
-  PG_CATCH();
-  {
-    sealwort_sql_free(&result);
-    PG_RE_THROW();
+  if (ok) ok = sealwort_sql_call(operation, form, try_, arguments, arity, &kHost, &result);
+  else {
+    result.status = SEALWORT_SQL_REFUSED;
+    result.error = "a text argument has no UTF-8 form";
   }
-  PG_END_TRY();
-  sealwort_sql_free(&result);
-  return out;
+  for (i = 0; i < arity; ++i) Wiped(copies[i], copies[i] ? arguments[i].length : 0);
+  if (!ok) {
+    if (try_ && result.status == SEALWORT_SQL_REFUSED) PG_RETURN_NULL();
+    Raise(name, &result);
+  }
+  varlena = (char *)result.data - VARHDRSZ;
+  /* Only decrypted text needs converting: ciphertexts are Base64. */
+  if ((operation == SEALWORT_SQL_MESSAGE_DECRYPT || operation == SEALWORT_SQL_AES_DECRYPT) &&
+      SEALWORT_SQL_RESULT_IS_TEXT(operation, form) && Converts()) {
+    size_t length = result.length;
+    char *converted = Convert((const char *)result.data, &length, PG_UTF8, GetDatabaseEncoding());
+    Wiped(varlena, result.length);
+    if (converted == NULL) {
+      if (try_) PG_RETURN_NULL();
+      ereport(ERROR, (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
+                      errmsg("%s: the decrypted text has no form in the database encoding %s; "
+                             "%s gives it as bytes",
+                             name, GetDatabaseEncodingName(),
+                             sealwort_sql_bytes_form(operation, try_))));
+    }
+    if (length > LONGEST_VALUE) {
+      pfree(converted);
+      ereport(ERROR,
+              (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED), errmsg("%s: result too long", name)));
+    }
+    varlena = converted;
+    result.length = length;
+  }
+  SET_VARSIZE(varlena, VARHDRSZ + result.length);
+  return PointerGetDatum(varlena);
 }
 
-#define SEALWORT_PG_FUNCTION(NAME, C_NAME, ARITY, OPERATION, FORM, TRY) \
-  PG_FUNCTION_INFO_V1(C_NAME);                                          \
+#define SEALWORT_PG_FUNCTION(NAME, C_NAME, ARITY, OPERATION, FORM, TRY, SINCE) \
+  PG_FUNCTION_INFO_V1(C_NAME);                                                 \
   Datum C_NAME(PG_FUNCTION_ARGS) { return Call(fcinfo, #NAME, ARITY, OPERATION, FORM, TRY); }
 SEALWORT_SQL_FUNCTIONS(SEALWORT_PG_FUNCTION)

@@ -6,7 +6,7 @@
  * database file someone else made cannot call them with the secrets of
  * whoever opens it. */
 #include <sqlite3ext.h>
-#include <stdio.h>
+#include <string.h>
 
 #include "sql_functions.h"
 
@@ -20,53 +20,69 @@ struct Function {
   int try_;
 };
 
-#define SEALWORT_ROW(NAME, C_NAME, ARITY, OPERATION, FORM, TRY) \
+#define SEALWORT_ROW(NAME, C_NAME, ARITY, OPERATION, FORM, TRY, SINCE) \
   {#NAME, ARITY, OPERATION, FORM, TRY},
 static const struct Function kFunctions[] = {SEALWORT_SQL_FUNCTIONS(SEALWORT_ROW)};
 #undef SEALWORT_ROW
 
-static const unsigned char *Bytes(sqlite3_value *value, int asText) {
-  return asText ? sqlite3_value_text(value) : (const unsigned char *)sqlite3_value_blob(value);
+static void *Allocate(void *context, size_t length) {
+  (void)context;
+  return sqlite3_malloc64(length);
+}
+
+static void Release(void *context, void *data) {
+  (void)context;
+  sqlite3_free(data);
+}
+
+/* A value's bytes: a BLOB's as they are, anything else as UTF-8 text,
+ * whatever the database's encoding, so that a key or password given as
+ * text is the same bytes in a UTF-16 database.  0 when memory ran out. */
+static int Bytes(sqlite3_value *value, SealwortSqlValue *bytes) {
+  const int blob = sqlite3_value_type(value) == SQLITE_BLOB;
+  bytes->data = blob ? (const unsigned char *)sqlite3_value_blob(value) : sqlite3_value_text(value);
+  bytes->length = (size_t)sqlite3_value_bytes(value);
+  if (bytes->data != NULL) return 1;
+  bytes->data = (const unsigned char *)""; /* a zero-length BLOB */
+  return blob && bytes->length == 0;
 }
 
 static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
   const struct Function *f = (const struct Function *)sqlite3_user_data(context);
-  const int textIn = SEALWORT_SQL_INPUT_IS_TEXT(f->operation, f->form);
-  const int textSecret = SEALWORT_SQL_SECRET_IS_TEXT(f->operation, f->form);
+  SealwortSqlHost host = {Allocate, Release, NULL, NULL, 0};
+  SealwortSqlValue arguments[3];
   SealwortSqlResult result;
-  const unsigned char *input, *secret = NULL;
-  int i, inputLength, secretLength = 0;
+  int i;
   for (i = 0; i < argc; ++i)
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return; /* NULL */
-  input = Bytes(argv[0], textIn);
-  inputLength = sqlite3_value_bytes(argv[0]);
-  if (argc == 2) {
-    secret = Bytes(argv[1], textSecret);
-    secretLength = sqlite3_value_bytes(argv[1]);
-    if (secret == NULL) secret = (const unsigned char *)""; /* a zero-length BLOB */
-  }
-  if (input == NULL && inputLength > 0) {
-    sqlite3_result_error_nomem(context);
-    return;
-  }
-  if (!sealwort_sql_call(f->operation, f->form, input ? input : (const unsigned char *)"",
-                         (size_t)inputLength, secret, (size_t)secretLength, &result)) {
-    char message[160];
-    if (f->try_) return; /* NULL */
-    snprintf(message, sizeof message, "%s: %s", f->name, result.error);
+  for (i = 0; i < argc; ++i)
+    if (!Bytes(argv[i], &arguments[i])) {
+      sqlite3_result_error_nomem(context);
+      return;
+    }
+  host.longest = (size_t)sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
+  if (!sealwort_sql_call(f->operation, f->form, f->try_, arguments, argc, &host, &result)) {
+    char *message;
+    if (f->try_ && result.status == SEALWORT_SQL_REFUSED) return; /* NULL */
+    if (result.status == SEALWORT_SQL_NO_MEMORY) {
+      sqlite3_result_error_nomem(context);
+      return;
+    }
+    message = sqlite3_mprintf("%s: %s", f->name, result.error);
+    if (message == NULL) {
+      sqlite3_result_error_nomem(context);
+      return;
+    }
     sqlite3_result_error(context, message, -1);
+    sqlite3_free(message);
     return;
   }
-  if (result.length > 0x7fffffff) {
-    sealwort_sql_free(&result);
-    sqlite3_result_error_toobig(context);
-    return;
-  }
+  /* The result is SQLite's own memory: handed over, not copied. */
   if (SEALWORT_SQL_RESULT_IS_TEXT(f->operation, f->form))
-    sqlite3_result_text(context, (const char *)result.data, (int)result.length, SQLITE_TRANSIENT);
+    sqlite3_result_text64(context, (const char *)result.data, result.length, sqlite3_free,
+                          SQLITE_UTF8);
   else
-    sqlite3_result_blob(context, result.data, (int)result.length, SQLITE_TRANSIENT);
-  sealwort_sql_free(&result);
+    sqlite3_result_blob64(context, result.data, result.length, sqlite3_free);
 }
 
 #ifdef _WIN32
@@ -75,10 +91,18 @@ __declspec(dllexport)
 __attribute__((visibility("default")))
 #endif
     int sqlite3_sealwortsqlite_init(sqlite3 *db, char **error, const sqlite3_api_routines *api) {
-  size_t i;
+  size_t i, j;
   SQLITE_EXTENSION_INIT2(api);
   for (i = 0; i < sizeof kFunctions / sizeof *kFunctions; ++i) {
-    const int rc = sqlite3_create_function(db, kFunctions[i].name, kFunctions[i].arity,
+    int rc;
+    /* A name and arity once: PostgreSQL's overloads by type are one
+     * function here, where values carry their type. */
+    for (j = 0; j < i; ++j)
+      if (strcmp(kFunctions[i].name, kFunctions[j].name) == 0 &&
+          kFunctions[i].arity == kFunctions[j].arity)
+        break;
+    if (j < i) continue;
+    rc = sqlite3_create_function(db, kFunctions[i].name, kFunctions[i].arity,
                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
                                            (void *)&kFunctions[i], Call, NULL, NULL);
     if (rc != SQLITE_OK) {

@@ -5,7 +5,7 @@ library's result."""
 import functools
 import pathlib
 import re
-from typing import Callable, Dict, List, Tuple
+from typing import Callable, Dict, List, Optional, Tuple
 
 import sealwort
 
@@ -60,6 +60,14 @@ def known_answers() -> Dict[Tuple[str, int], List[Tuple[Tuple[object, ...], obje
         add("sealwort_aes_encrypt_text", (m, KEY), sealwort.aes_encrypt_utf8(m, KEY))
         add("sealwort_aes_decrypt_text", (a, KEY), m)
         add("sealwort_try_aes_decrypt_text", (a, KEY), m)
+        add("sealwort_reencrypt", (c2, "pw", "n\u00e9w"),
+            sealwort.encrypt_message_with_password_utf8("n\u00e9w", m))
+        add("sealwort_try_reencrypt", (c2, "pw", "n\u00e9w"),
+            sealwort.encrypt_message_with_password_utf8("n\u00e9w", m))
+        add("sealwort_reencrypt", (b2, b"p\xe4ss", b"n\xe9w"),
+            sealwort.encrypt_message_with_password(b"n\xe9w", latin1))
+        add("sealwort_try_reencrypt", (b2, b"p\xe4ss", b"n\xe9w"),
+            sealwort.encrypt_message_with_password(b"n\xe9w", latin1))
     # Ill-formed UTF-8 comes back as the library repairs it.
     bad = sealwort.aes_encrypt(b"a\xe2z", b"")
     add("sealwort_aes_decrypt_text", (bad, b""), "a\ufffdz")
@@ -83,4 +91,96 @@ FAILURES: List[Tuple[str, Tuple[object, ...], str]] = [
     ("sealwort_encrypt", ("",), "empty message"),
     ("sealwort_decrypt", ("", "pw"), "empty ciphertext"),
     ("sealwort_aes_encrypt", (b"data", b"k" * 33), "key is 33 bytes; the longest is 32"),
+    ("sealwort_reencrypt", ("x4io", "pw", "new"), "wrong password or damaged message"),
+    ("sealwort_reencrypt", (sealwort.encrypt_message_with_password("old", "text"), "old", ""),
+     "empty new password"),
+    ("sealwort_aes_decrypt_text", (sealwort.aes_encrypt(b"a\x00b", KEY), KEY),
+     "the decrypted text holds a NUL byte, which text cannot hold; sealwort_aes_decrypt gives it"
+     " as bytes"),
 ]
+
+
+# The encoding table: values stored in a table beside a non-empty column,
+# through every function that takes or gives text, with the answer the C
+# library gives.  Each case: (name, arguments, answer), where the answer is
+# the value, or Refused(reason) for an error (NULL from the try_ twin).
+# Text arguments are ones every database encoding of the table can store.
+class Refused(str):
+    pass
+
+
+NEIGHBOUR = "4111-1111-1111-1111 Confidential note"
+NUL_TEXT = b"a\x00b"
+
+
+def _utf8(text: str) -> bytes:
+    return text.encode("utf-8")
+
+
+@functools.lru_cache(maxsize=None)
+def encoding_cases() -> List[Tuple[str, Tuple[object, ...], object]]:
+    s = sealwort
+    hello, cafe = "hello", "caf\u00e9"
+    c_hello = s.encrypt_message_with_password(b"pw", b"hello")
+    c_cafe = s.encrypt_message_with_password(_utf8("p\u00e4ss"), _utf8(cafe))
+    c_japanese = s.encrypt_message(_utf8("\u65e5\u672c"))
+    c_repaired = s.encrypt_message(b"a\xe2z")
+    nul = s.aes_encrypt(NUL_TEXT, KEY)
+    cases: List[Tuple[str, Tuple[object, ...], object]] = []
+    for name in ("sealwort_encrypt", "sealwort_encrypt_bytes"):
+        as_bytes = name.endswith("_bytes")
+        for message in ("", hello, cafe):
+            value: object = _utf8(message) if as_bytes else message
+            answer: object = (s.encrypt_message(_utf8(message)) if message
+                              else Refused("empty message"))
+            cases.append((name, (value,), answer))
+            answer = (s.encrypt_message_with_password(b"pw", _utf8(message)) if message
+                      else Refused("empty message"))
+            cases.append((name, (value, b"pw" if as_bytes else "pw"), answer))
+        cases.append((name, (_utf8(hello) if as_bytes else hello, b"" if as_bytes else ""),
+                      Refused("empty password")))
+    for prefix in ("sealwort_", "sealwort_try_"):
+        decrypt, decrypt_bytes = prefix + "decrypt", prefix + "decrypt_bytes"
+        cases += [
+            (decrypt, (c_hello, "pw"), hello),
+            (decrypt, (c_cafe, "p\u00e4ss"), cafe),
+            (decrypt, (c_hello, ""), Refused("empty password")),
+            (decrypt, ("",), Refused("empty ciphertext")),
+            (decrypt, (c_japanese,), "\u65e5\u672c"),
+            (decrypt, (c_repaired,), "a\ufffdz"),
+            (decrypt, (c_hello, "wrong-password"), Refused("wrong password or damaged message")),
+            (decrypt_bytes, (c_hello, b"pw"), b"hello"),
+            (decrypt_bytes, (c_repaired,), b"a\xe2z"),
+            (decrypt_bytes, ("",), Refused("empty ciphertext")),
+            (prefix + "aes_decrypt_text", (s.aes_encrypt(b"", KEY), KEY), ""),
+            (prefix + "aes_decrypt_text", (s.aes_encrypt(_utf8(cafe), KEY), KEY), cafe),
+            (prefix + "aes_decrypt_text", (s.aes_encrypt(b"\xff", KEY), KEY), "\ufffd"),
+            (prefix + "aes_decrypt_text", (nul, KEY), Refused(
+                "the decrypted text holds a NUL byte, which text cannot hold; "
+                f"{prefix}aes_decrypt gives it as bytes")),
+            (prefix + "reencrypt", (c_hello, "pw", "n\u00e9w"),
+             s.encrypt_message_with_password(_utf8("n\u00e9w"), b"hello")),
+            (prefix + "reencrypt", (c_repaired, b"x", b"y"),
+             Refused("wrong password or damaged message")),
+            (prefix + "reencrypt", (c_hello, "pw", ""), Refused("empty new password")),
+        ]
+    for data in ("", hello, cafe):
+        cases.append(("sealwort_aes_encrypt_text", (data, KEY), s.aes_encrypt(_utf8(data), KEY)))
+    cases.append(("sealwort_aes_encrypt_text", (hello, b""), s.aes_encrypt(b"hello", b"")))
+    return cases
+
+
+def in_encoding(name: str, answer: object, codec: Optional[str], database: str) -> object:
+    """The answer in a database whose text is `codec` (None: any bytes): a
+    decrypted text it cannot hold is refused, naming the bytes form."""
+    if codec is None or not isinstance(answer, str) or isinstance(answer, Refused):
+        return answer
+    try:
+        answer.encode(codec)
+    except UnicodeEncodeError:
+        bytes_form = ("sealwort_try_decrypt_bytes" if "try_" in name else "sealwort_decrypt_bytes") \
+            if "aes" not in name else ("sealwort_try_aes_decrypt" if "try_" in name
+                                       else "sealwort_aes_decrypt")
+        return Refused(f"the decrypted text has no form in the database encoding {database}; "
+                       f"{bytes_form} gives it as bytes")
+    return answer

@@ -7,6 +7,8 @@ when the test runs as root, and stopped at the end whatever happens.
 
 SEALWORT_PG_BINDIR: pg_config --bindir.  SEALWORT_BUILD_DIR: the build.
 SEALWORT_LIBRARY: the library the module and the server load."""
+import ctypes
+import ctypes.util
 import os
 import shutil
 import subprocess
@@ -225,3 +227,218 @@ def test_a_restart_in_a_batch_keeps_committed_rows_and_leaves_the_rest(server: S
     assert server.value("SELECT count(*) FROM batch WHERE plain IS NULL AND "
                         "sealwort_decrypt(secret, 'pw') <> 'message ' || id") == "0"
     server.psql("DROP TABLE batch")
+
+
+# The encoding table in each database encoding: SQL_ASCII takes the bytes
+# the client sends (UTF-8 here) as they are.
+DATABASES = [("utf8", "UTF8", "utf-8"), ("latin1", "LATIN1", "latin-1"),
+             ("win1252", "WIN1252", "cp1252"), ("sqlascii", "SQL_ASCII", None)]
+
+
+def make_table(server: Server, database: str, cases: List[Tuple[str, Tuple[object, ...], object]]
+               ) -> None:
+    """Every case's arguments as a row of `arg`, each beside a column that
+    holds text, as a datum of a real row does."""
+    rows = []
+    for i, (_, arguments, _) in enumerate(cases):
+        columns = [literal(a) if isinstance(a, str) else "NULL" for a in arguments]
+        blobs = [literal(a) if isinstance(a, bytes) else "NULL" for a in arguments]
+        columns += ["NULL"] * (3 - len(columns))
+        blobs += ["NULL"] * (3 - len(blobs))
+        rows.append(f"({i}, {', '.join(columns)}, {', '.join(blobs)}, "
+                    f"{literal(sql_cases.NEIGHBOUR)})")
+    server.psql("CREATE TABLE arg (id int, t1 text, t2 text, t3 text, b1 bytea, b2 bytea,"
+                " b3 bytea, note text);"
+                f"INSERT INTO arg VALUES {', '.join(rows)}", database)
+
+
+def case_query(i: int, name: str, arguments: Tuple[object, ...]) -> str:
+    columns = ", ".join(f"{'t' if isinstance(a, str) else 'b'}{j + 1}"
+                        for j, a in enumerate(arguments))
+    return f"SELECT {name}({columns}) FROM arg WHERE id = {i}"
+
+
+@pytest.fixture(scope="module")
+def databases(server: Server) -> List[str]:
+    for database, encoding, _ in DATABASES:
+        server.psql(f"CREATE DATABASE {database} TEMPLATE template0 ENCODING '{encoding}' "
+                    "LC_COLLATE 'C' LC_CTYPE 'C'")
+        server.psql("CREATE EXTENSION sealwort", database)
+        make_table(server, database, sql_cases.encoding_cases())
+    return [database for database, _, _ in DATABASES]
+
+
+@pytest.mark.parametrize("database, encoding, codec", DATABASES)
+def test_the_encoding_table_gives_the_librarys_answers_in_every_database_encoding(
+        server: Server, databases: List[str], database: str, encoding: str,
+        codec: Optional[str]) -> None:
+    wrong = []
+    for i, (name, arguments, answer) in enumerate(sql_cases.encoding_cases()):
+        expected = sql_cases.in_encoding(name, answer, codec, encoding)
+        query = case_query(i, name, arguments)
+        kind = server.value(f"SELECT DISTINCT prorettype::regtype FROM pg_proc"
+                            f" WHERE proname = '{name}'", database)
+        as_bytes = "r" if kind == "bytea" else "convert_to(r, 'UTF8')"
+        result = server.psql(f"SELECT coalesce(encode({as_bytes}, 'hex'), '<null>') "
+                             f"FROM ({query}) AS q(r)", database, check=False)
+        if isinstance(expected, sql_cases.Refused):
+            if "try_" in name:  # NULL instead of the error
+                if result.stdout.strip() != "<null>":
+                    wrong.append((name, arguments, result.stdout + result.stderr, None))
+            elif f"ERROR:  {name}: {expected}\n" not in result.stderr:
+                wrong.append((name, arguments, result.stdout + result.stderr, expected))
+            continue
+        if result.returncode != 0:
+            wrong.append((name, arguments, result.stderr.strip(), expected))
+            continue
+        raw = bytes.fromhex(result.stdout.strip())
+        got = raw if kind == "bytea" else raw.decode("utf-8")
+        if got != expected:
+            wrong.append((name, arguments, got, expected))
+    assert not wrong, "\n".join(map(repr, wrong))
+
+
+def test_the_encoding_table_runs_clean_under_valgrind(server: Server,
+                                                      databases: List[str]) -> None:
+    """Each database's table in a single-user backend under memcheck: no
+    error report with a frame in the extension or the library."""
+    valgrind = shutil.which("valgrind")
+    if valgrind is None:
+        pytest.skip("valgrind is missing: the memcheck run of the encoding table")
+    server.stop()
+    try:
+        def run(database: str) -> str:
+            script = "".join(case_query(i, name, arguments) + ";\n"
+                             for i, (name, arguments, _) in enumerate(sql_cases.encoding_cases()))
+            result = subprocess.run(
+                as_user() + [valgrind, "--quiet", "--num-callers=30", "--error-limit=no",
+                             os.path.join(server.bin, "postgres"), "--single", "-D", server.data,
+                             "-c", "client_encoding=UTF8", database],
+                input=script, capture_output=True, encoding="utf-8", errors="replace",
+                cwd=server.root,
+                env={**os.environ, "LD_LIBRARY_PATH": server.libraries})
+            assert "ERROR:  sealwort_encrypt: empty message" in result.stdout + result.stderr
+            reports = [block for block in result.stderr.split("==\n")
+                       if "sealwort" in block and ("at 0x" in block or "by 0x" in block)]
+            return "\n".join(reports)
+        # One backend at a time: each holds the data folder's lock.
+        reports = [run(database) for database in databases]
+    finally:
+        server.start()
+    assert not any(reports), "\n".join(reports)
+
+
+def rekey_password(old: str, message: bytes) -> str:
+    """A tenant password whose rows the check takes for rows under `old`:
+    the false accepts a rekey must survive."""
+    for n in range(100000):
+        tenant = f"tenant-{n}"
+        c = sql_cases.sealwort.encrypt_message_with_password(tenant, message)
+        if sql_cases.sealwort.decrypt_message_with_password(old, c) != message and \
+                len(sql_cases.sealwort.decrypt_message_with_password(old, c)) == len(message):
+            return tenant
+    raise AssertionError("no password pair the check confuses")
+
+
+def test_a_rekey_and_its_swap_restore_every_row_byte_for_byte(server: Server) -> None:
+    message = b"card 4111-1111-1111-1111"  # 24 bytes
+    tenant = rekey_password("old", message)
+    server.psql(f"CREATE TABLE rekey (id int PRIMARY KEY, note text, original text,"
+                f" rekeyed bool DEFAULT false);"
+                f"INSERT INTO rekey (id, note) SELECT i, sealwort_encrypt("
+                f"'card ' || lpad((4111000000000000 + i)::text, 19, '0'),"
+                f" CASE WHEN i <= 1000 THEN 'old' ELSE '{tenant}' END)"
+                f" FROM generate_series(1, 2000) i;"
+                f"UPDATE rekey SET original = note")
+    # The recipe: re-encrypt what decrypts under the old password, and keep
+    # which rows it changed.
+    server.psql("UPDATE rekey SET note = sealwort_reencrypt(note, 'old', 'new'), rekeyed = true"
+                " WHERE sealwort_try_reencrypt(note, 'old', 'new') IS NOT NULL")
+    assert server.value("SELECT count(*) FROM rekey WHERE id <= 1000 AND sealwort_decrypt(note,"
+                        " 'new') = 'card ' || lpad((4111000000000000 + id)::text, 19, '0')") \
+        == "1000"
+    # The check passes some of the foreign rows: the risk the swap undoes.
+    assert int(server.value("SELECT count(*) FROM rekey WHERE rekeyed AND id > 1000")) > 0
+    server.psql("UPDATE rekey SET note = sealwort_reencrypt(note, 'new', 'old') WHERE rekeyed")
+    assert server.value("SELECT count(*) FROM rekey WHERE note = original") == "2000"
+    server.psql("DROP TABLE rekey")
+
+
+def libpq() -> ctypes.CDLL:
+    name = ctypes.util.find_library("pq")
+    if name is None:
+        pytest.fail("libpq is missing (libpq5): the bound-parameter test needs it")
+    pq = ctypes.CDLL(name)
+    pq.PQconnectdb.restype = ctypes.c_void_p
+    pq.PQconnectdb.argtypes = [ctypes.c_char_p]
+    pq.PQexecParams.restype = ctypes.c_void_p
+    pq.PQexecParams.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p,
+                                ctypes.POINTER(ctypes.c_char_p), ctypes.c_void_p, ctypes.c_void_p,
+                                ctypes.c_int]
+    pq.PQresultErrorMessage.restype = ctypes.c_char_p
+    pq.PQresultErrorMessage.argtypes = [ctypes.c_void_p]
+    pq.PQclear.argtypes = [ctypes.c_void_p]
+    pq.PQfinish.argtypes = [ctypes.c_void_p]
+    pq.PQstatus.argtypes = [ctypes.c_void_p]
+    return pq
+
+
+def test_a_failing_call_logs_a_literal_secret_but_never_a_bound_one(server: Server) -> None:
+    log = os.path.join(server.socket, "log")
+    bound, literal_secret = "Bound-Secret-4711", "Literal-Secret-0815"
+    pq = libpq()
+    connection = pq.PQconnectdb(f"host={server.socket} user=postgres dbname=postgres".encode())
+    assert pq.PQstatus(connection) == 0
+    try:
+        values = (ctypes.c_char_p * 2)(b"x4io", bound.encode())
+        result = pq.PQexecParams(connection, b"SELECT sealwort_decrypt($1, $2)", 2, None,
+                                 values, None, None, 0)
+        assert b"wrong password or damaged message" in pq.PQresultErrorMessage(result)
+        pq.PQclear(result)
+    finally:
+        pq.PQfinish(connection)
+    server.psql(f"SELECT sealwort_decrypt('x4io', '{literal_secret}')", check=False)
+    server.psql("SELECT pg_sleep(0.2)")  # the logger has written both
+    text = open(log, encoding="utf-8", errors="replace").read()
+    assert "STATEMENT:  SELECT sealwort_decrypt($1, $2)" in text
+    assert bound not in text
+    assert literal_secret in text  # what the README warns of
+
+
+def test_a_database_owner_installs_the_trusted_extension(server: Server) -> None:
+    server.psql("CREATE ROLE owner LOGIN")
+    server.psql("CREATE DATABASE owned OWNER owner")
+    result = subprocess.run(
+        [os.path.join(BINDIR, "psql"), "-h", server.socket, "-U", "owner", "-d", "owned", "-X",
+         "-qAt", "-v", "ON_ERROR_STOP=1", "-c", "CREATE EXTENSION sealwort",
+         "-c", "SELECT sealwort_decrypt(sealwort_encrypt('x', 'pw'), 'pw')"],
+        capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["x"]
+
+
+def test_an_update_from_1_0_0_keeps_the_rows_and_adds_the_new_functions(server: Server) -> None:
+    server.psql("CREATE DATABASE upgraded")
+    server.psql("CREATE EXTENSION sealwort VERSION '1.0.0';"
+                "CREATE TABLE t (id int, note text);"
+                "INSERT INTO t SELECT i, sealwort_encrypt('row ' || i, 'pw')"
+                " FROM generate_series(1, 100) i", "upgraded")
+    assert server.value("SELECT count(*) FROM pg_proc WHERE proname LIKE '%reencrypt'",
+                        "upgraded") == "0"
+    server.psql("ALTER EXTENSION sealwort UPDATE", "upgraded")
+    assert server.value("SELECT extversion FROM pg_extension WHERE extname = 'sealwort'",
+                        "upgraded") == "1.1.0"
+    assert server.value("SELECT count(*) FROM t WHERE sealwort_decrypt("
+                        "sealwort_reencrypt(note, 'pw', 'new'), 'new') = 'row ' || id",
+                        "upgraded") == "100"
+    # The same functions as a fresh install of the newest version.
+    fresh = server.value("SELECT string_agg(oid::regprocedure::text, ' ' ORDER BY 1)"
+                         " FROM pg_proc WHERE proname LIKE 'sealwort%'")
+    assert server.value("SELECT string_agg(oid::regprocedure::text, ' ' ORDER BY 1)"
+                        " FROM pg_proc WHERE proname LIKE 'sealwort%'", "upgraded") == fresh
+
+
+def test_a_result_too_long_for_a_value_is_refused_before_any_work(server: Server) -> None:
+    result = server.psql("SELECT sealwort_encrypt(repeat('x', 810000000))", check=False)
+    assert "ERROR:  sealwort_encrypt: the result would be 1080000004 bytes; the longest value" \
+        " is 1073741819" in result.stderr
