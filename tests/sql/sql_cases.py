@@ -184,3 +184,15 @@ def in_encoding(name: str, answer: object, codec: Optional[str], database: str) 
         return Refused(f"the decrypted text has no form in the database encoding {database}; "
                        f"{bytes_form} gives it as bytes")
     return answer
+
+
+def confused_password(old: str, message: bytes) -> str:
+    """A tenant password whose ciphertexts of `message`'s length the check
+    takes for ones under `old`: the false accepts a rekey must survive."""
+    for n in range(100000):
+        tenant = f"tenant-{n}"
+        c = sealwort.encrypt_message_with_password(tenant, message)
+        plain = sealwort.decrypt_message_with_password(old, c)
+        if plain != message and len(plain) == len(message):
+            return tenant
+    raise AssertionError("no password pair the check confuses")

@@ -328,25 +328,13 @@ def test_the_encoding_table_runs_clean_under_valgrind(server: Server,
     assert not any(reports), "\n".join(reports)
 
 
-def rekey_password(old: str, message: bytes) -> str:
-    """A tenant password whose rows the check takes for rows under `old`:
-    the false accepts a rekey must survive."""
-    for n in range(100000):
-        tenant = f"tenant-{n}"
-        c = sql_cases.sealwort.encrypt_message_with_password(tenant, message)
-        if sql_cases.sealwort.decrypt_message_with_password(old, c) != message and \
-                len(sql_cases.sealwort.decrypt_message_with_password(old, c)) == len(message):
-            return tenant
-    raise AssertionError("no password pair the check confuses")
-
-
 def test_a_rekey_and_its_swap_restore_every_row_byte_for_byte(server: Server) -> None:
     message = b"card 4111-1111-1111-1111"  # 24 bytes
-    tenant = rekey_password("old", message)
+    tenant = sql_cases.confused_password("old", message)
     server.psql(f"CREATE TABLE rekey (id int PRIMARY KEY, note text, original text,"
                 f" rekeyed bool DEFAULT false);"
                 f"INSERT INTO rekey (id, note) SELECT i, sealwort_encrypt("
-                f"'card ' || lpad((4111000000000000 + i)::text, 19, '0'),"
+                f"'card 4111' || lpad(i::text, 15, '0'),"
                 f" CASE WHEN i <= 1000 THEN 'old' ELSE '{tenant}' END)"
                 f" FROM generate_series(1, 2000) i;"
                 f"UPDATE rekey SET original = note")
@@ -355,10 +343,10 @@ def test_a_rekey_and_its_swap_restore_every_row_byte_for_byte(server: Server) ->
     server.psql("UPDATE rekey SET note = sealwort_reencrypt(note, 'old', 'new'), rekeyed = true"
                 " WHERE sealwort_try_reencrypt(note, 'old', 'new') IS NOT NULL")
     assert server.value("SELECT count(*) FROM rekey WHERE id <= 1000 AND sealwort_decrypt(note,"
-                        " 'new') = 'card ' || lpad((4111000000000000 + id)::text, 19, '0')") \
+                        " 'new') = 'card 4111' || lpad(id::text, 15, '0')") \
         == "1000"
-    # The check passes some of the foreign rows: the risk the swap undoes.
-    assert int(server.value("SELECT count(*) FROM rekey WHERE rekeyed AND id > 1000")) > 0
+    # The check passes nearly all of the foreign rows: the risk the swap undoes.
+    assert int(server.value("SELECT count(*) FROM rekey WHERE rekeyed AND id > 1000")) > 800
     server.psql("UPDATE rekey SET note = sealwort_reencrypt(note, 'new', 'old') WHERE rekeyed")
     assert server.value("SELECT count(*) FROM rekey WHERE note = original") == "2000"
     server.psql("DROP TABLE rekey")

@@ -2,7 +2,9 @@
 sqlite3 module and through the sqlite3 shell: every function against the C
 library's answers, NULLs, errors and their try_ NULLs, and a bulk round
 trip.  SEALWORT_SQLITE_EXTENSION names the built module."""
+import base64
 import os
+import random
 import shutil
 import sqlite3
 import subprocess
@@ -99,3 +101,83 @@ def test_the_sqlite3_shell_loads_it(tmp_path: "os.PathLike[str]") -> None:
         capture_output=True, text=True, cwd=tmp_path,
         env={**os.environ, "LD_LIBRARY_PATH": folder})
     assert (result.returncode, result.stdout, result.stderr) == (0, "Hello, world\n", "")
+
+
+@pytest.mark.parametrize("encoding", ["UTF-8", "UTF-16le", "UTF-16be"])
+def test_the_encoding_table_gives_the_librarys_answers_in_every_database_encoding(
+        encoding: str) -> None:
+    db = sqlite3.connect(":memory:")
+    db.execute(f"PRAGMA encoding = '{encoding}'")
+    db.enable_load_extension(True)
+    db.load_extension(EXTENSION)
+    db.execute("CREATE TABLE arg (id INTEGER PRIMARY KEY, a1, a2, a3, note TEXT)")
+    cases = sql_cases.encoding_cases()
+    db.executemany("INSERT INTO arg VALUES (?, ?, ?, ?, ?)",
+                   ((i, *(list(arguments) + [None] * (3 - len(arguments))), sql_cases.NEIGHBOUR)
+                    for i, (_, arguments, _) in enumerate(cases)))
+    assert db.execute("PRAGMA encoding").fetchone()[0] == encoding
+    wrong = []
+    for i, (name, arguments, answer) in enumerate(cases):
+        columns = ", ".join(f"a{j + 1}" for j in range(len(arguments)))
+        try:
+            got: object = db.execute(f"SELECT {name}({columns}) FROM arg WHERE id = ?",
+                                     (i,)).fetchone()[0]
+        except sqlite3.OperationalError as error:
+            got = sql_cases.Refused(str(error))
+        if isinstance(answer, sql_cases.Refused):
+            want: object = None if "try_" in name else sql_cases.Refused(f"{name}: {answer}")
+        else:
+            want = answer
+        if got != want or type(got) is not type(want):
+            wrong.append((name, arguments, got, want))
+    db.close()
+    assert not wrong, "\n".join(map(repr, wrong))
+
+
+def test_a_rekey_and_its_swap_restore_every_row_byte_for_byte(db: sqlite3.Connection) -> None:
+    message = b"card 4111-1111-1111-1111"
+    tenant = sql_cases.confused_password("old", message)
+    db.execute("CREATE TABLE rekey (id INTEGER PRIMARY KEY, note TEXT, original TEXT,"
+               " rekeyed INTEGER DEFAULT 0)")
+    db.executemany("INSERT INTO rekey (id, note) VALUES (?, sealwort_encrypt(?, ?))",
+                   ((i, f"card 4111{i:015d}", "old" if i <= 1000 else tenant)
+                    for i in range(1, 2001)))
+    db.execute("UPDATE rekey SET original = note")
+    db.execute("UPDATE rekey SET note = sealwort_reencrypt(note, 'old', 'new'), rekeyed = 1"
+               " WHERE sealwort_try_reencrypt(note, 'old', 'new') IS NOT NULL")
+    assert db.execute("SELECT count(*) FROM rekey WHERE id <= 1000 AND"
+                      " sealwort_decrypt(note, 'new') = printf('card 4111%015d', id)"
+                      ).fetchone()[0] == 1000
+    # Whole lengths pass together: nearly every foreign row looks like one
+    # under the old password.
+    assert db.execute("SELECT count(*) FROM rekey WHERE rekeyed AND id > 1000").fetchone()[0] > 800
+    db.execute("UPDATE rekey SET note = sealwort_reencrypt(note, 'new', 'old') WHERE rekeyed")
+    assert db.execute("SELECT count(*) FROM rekey WHERE note = original").fetchone()[0] == 2000
+
+
+def test_the_check_takes_about_one_wrong_password_in_300(db: sqlite3.Connection) -> None:
+    """The rate the README states, over fixed random wrong passwords."""
+    rng = random.Random(20261224)
+    rows = []
+    for i in range(40):
+        message = bytes(rng.randrange(1, 256) for _ in range(rng.randrange(1, 40)))
+        ciphertext = sql_cases.sealwort.encrypt_message_with_password(b"right", message)
+        rows += [(ciphertext, f"wrong-{i}-{j}-{rng.getrandbits(64):x}") for j in range(5000)]
+    db.execute("CREATE TABLE guesses (c TEXT, p TEXT)")
+    db.executemany("INSERT INTO guesses VALUES (?, ?)", rows)
+    accepted = db.execute("SELECT count(sealwort_try_decrypt_bytes(c, p)) FROM guesses"
+                          ).fetchone()[0]
+    assert 1 / 500 < accepted / len(rows) < 1 / 200, accepted
+
+
+def test_a_bit_flipped_in_the_middle_decrypts_changed_and_unflagged(
+        db: sqlite3.Connection) -> None:
+    """The format has no integrity: only the length and the last byte are
+    checked."""
+    ciphertext = sql_cases.sealwort.encrypt_message_with_password(b"pw", b"Pay 100 EUR to Bob")
+    raw = bytearray(base64.b64decode(ciphertext))
+    raw[4] ^= ord("1") ^ ord("9")
+    tampered = base64.b64encode(bytes(raw)).decode()
+    assert call(db, "sealwort_decrypt", (tampered, "pw")) == "Pay 900 EUR to Bob"
+    raw[-1] ^= 1
+    assert call(db, "sealwort_try_decrypt", (base64.b64encode(bytes(raw)).decode(), "pw")) is None
