@@ -101,13 +101,22 @@ def main():
 
 def sql(runs):
     rate = {f"{family}/{key}".split("/")[0] + ("/" + key.split("/")[-1] if "workers" in key else ""):
-            1 / seconds(b) for family, cases in runs.items() for key, b in cases.items()}
+            1 / seconds(b) for family, cases in runs.items() for key, b in cases.items()
+            if not family.startswith("SqlAes")}
     loop, sqlite = rate["SqlDecryptCLoop"], rate["SqlDecryptSqlite"]
     print(f"SQLite decrypting a column / the C loop's rate (target: at least 0.8): {sqlite / loop:.2f}")
     one = rate["SqlDecryptPostgres/workers:1"]
     for workers in (2, 4):
         print(f"PostgreSQL, {workers} workers / 1 (target for 4: at least 3): "
               f"{rate[f'SqlDecryptPostgres/workers:{workers}'] / one:.2f}")
+    aes = {f"{family}/{size}": 1 / seconds(b) for family, cases in runs.items()
+           if family.startswith("SqlAesEncrypt") for size, b in cases.items()}
+    for size in sorted({int(k.split("/")[1]) for k in aes}):
+        loop = aes[f"SqlAesEncryptCLoop/{size}"]
+        print(f"AES encryption of {size}-byte values, rows/s and the C loop's share:")
+        for name, value in sorted(aes.items()):
+            if name.endswith(f"/{size}"):
+                print(f"  {name.split('/')[0]:34} {value:12.0f}  {value / loop:.2f}")
     if len(sys.argv) == 3:
         import matplotlib
         matplotlib.use("Agg")

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Rows per second decrypting a column of short messages: the SQLite
 extension against the same calls from a C loop, and PostgreSQL with 1, 2
-and 4 parallel workers, in one run.  Writes Google Benchmark's JSON shape,
-which bench/plot.py reads with sealwort_bench's.
+and 4 parallel workers; and encrypting a column of 64-byte and 1 KiB
+values with AES, in SQLite and PostgreSQL against the C loop and
+pgcrypto's encrypt(); in one run.  Writes Google Benchmark's JSON shape,
+which bench/plot.py reads with sealwort_bench's.  With BASELINE, a build
+folder of another version, its extensions' AES rows are measured in the
+same run, interleaved, for a before and after.
 
-usage: bench/sql_bench.py [ROWS] [OUT.json]   (after scripts/test.sh;
-default 1000000 rows, sql.json)"""
+usage: bench/sql_bench.py [ROWS] [OUT.json] [BASELINE]   (after
+scripts/test.sh; default 1000000 rows, sql.json)"""
 import json
 import os
 import pathlib
@@ -76,8 +80,90 @@ def main():
                                time.perf_counter() - start))
     finally:
         server.close()
+    results += aes_rows(rows, sys.argv[3] if len(sys.argv) > 3 else None)
     json.dump({"context": {"rows": rows}, "benchmarks": results}, open(out, "w"), indent=1)
     print(f"written to {out}; bench/plot.py {out} prints the ratios")
+
+
+AES_KEY = "\\x" + b"0123456789abcdef0123456789abcdef".hex()
+AES_SIZES = (64, 1024)
+
+
+SQLITE_AES = """
+import sqlite3, sys, time
+module, size, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+db = sqlite3.connect(":memory:")
+db.enable_load_extension(True)
+db.load_extension(module)
+db.execute("CREATE TABLE t (v BLOB)")
+db.executemany("INSERT INTO t VALUES (?)", ((i.to_bytes(4, "big") + bytes(size - 4),)
+                                             for i in range(count)))
+query = "SELECT count(sealwort_aes_encrypt(v, ?)) FROM t"
+key = b"0123456789abcdef0123456789abcdef"
+db.execute(query, (key,)).fetchone()
+best = None
+for _ in range(3):
+    start = time.perf_counter()
+    db.execute(query, (key,)).fetchone()
+    elapsed = time.perf_counter() - start
+    best = elapsed if best is None else min(best, elapsed)
+print(best)
+"""
+
+
+def aes_rows(rows, baseline):
+    """AES encryption of a column: the C loop, then each build's SQLite and
+    PostgreSQL extension, and pgcrypto, one size at a time."""
+    results = []
+    builds = [("", BUILD)] + ([("Baseline", pathlib.Path(baseline))] if baseline else [])
+    servers = []
+    try:
+        for label, build in builds:
+            servers.append((label, Server(str(build), str(build / "src" / "libsealwort.so"))))
+        for label, server in servers:
+            server.psql("CREATE EXTENSION sealwort; CREATE EXTENSION pgcrypto")
+        for size in AES_SIZES:
+            count = rows if size < 1024 else rows // 5
+            print(f"Encrypting {count} values of {size} bytes with AES")
+            loop_count, seconds = subprocess.run(
+                [str(BUILD / "bench" / "sealwort_aes_loop"), str(size), str(count)],
+                check=True, capture_output=True, text=True).stdout.split()
+            results.append(row(f"SqlAesEncryptCLoop/{size}", int(loop_count), float(seconds)))
+            fastest = {}
+            for _ in range(3):  # interleaved, the fastest of all
+                for label, build in builds:
+                    # A process each: two builds of one module do not share one.
+                    seconds = float(subprocess.run(
+                        [sys.executable, "-c", SQLITE_AES,
+                         str(build / "sql" / "libsealwort_sqlite.so"), str(size), str(count)],
+                        check=True, capture_output=True, text=True).stdout)
+                    fastest[label] = min(fastest.get(label, seconds), seconds)
+            results += [row(f"SqlAesEncryptSqlite{label}/{size}", count, fastest[label])
+                        for label, _ in builds]
+            hex_value = ("decode(lpad(to_hex(i), 8, '0') || repeat('ab', {0} - 4), 'hex')"
+                         .format(size))
+            queries = [(f"SqlAesEncryptPostgres{label}/{size}", server,
+                        f"SELECT count(sealwort_aes_encrypt(v, '{AES_KEY}')) FROM a;")
+                       for label, server in servers]
+            queries.append((f"SqlAesEncryptPgcrypto/{size}", servers[0][1],
+                            f"SELECT count(encrypt(v, '{AES_KEY}', 'aes-cbc/pad:pkcs')) FROM a;"))
+            for _, server in servers:
+                server.psql(f"DROP TABLE IF EXISTS a; CREATE TABLE a (v bytea);"
+                            f"INSERT INTO a SELECT {hex_value} FROM generate_series(1, {count}) i")
+                server.psql("VACUUM ANALYZE a")
+            settings = "SET max_parallel_workers_per_gather = 0;"
+            best = {}
+            for _ in range(3):  # interleaved, the fastest of three
+                for name, server, query in queries:
+                    start = time.perf_counter()
+                    server.psql(settings + query, script=True)
+                    elapsed = time.perf_counter() - start
+                    best[name] = min(best.get(name, elapsed), elapsed)
+            results += [row(name, count, best[name]) for name, _, _ in queries]
+    finally:
+        for _, server in servers:
+            server.close()
+    return results
 
 
 if __name__ == "__main__":

@@ -25,14 +25,29 @@ struct Function {
 static const struct Function kFunctions[] = {SEALWORT_SQL_FUNCTIONS(SEALWORT_ROW)};
 #undef SEALWORT_ROW
 
+/* A short result is written into the call's own buffer, which SQLite
+ * copies into the register it already holds (no allocation per row); a
+ * long one into sqlite3_malloc'd memory that is handed over, not copied. */
+struct Memory {
+  unsigned char buffer[4096];
+  int used;
+};
+
 static void *Allocate(void *context, size_t length) {
-  (void)context;
+  struct Memory *memory = (struct Memory *)context;
+  if (length <= sizeof memory->buffer && !memory->used) {
+    memory->used = 1;
+    return memory->buffer;
+  }
   return sqlite3_malloc64(length);
 }
 
 static void Release(void *context, void *data) {
-  (void)context;
-  sqlite3_free(data);
+  struct Memory *memory = (struct Memory *)context;
+  if (data == memory->buffer)
+    memory->used = 0;
+  else
+    sqlite3_free(data);
 }
 
 /* A value's bytes: a BLOB's as they are, anything else as UTF-8 text,
@@ -49,6 +64,7 @@ static int Bytes(sqlite3_value *value, SealwortSqlValue *bytes) {
 
 static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
   const struct Function *f = (const struct Function *)sqlite3_user_data(context);
+  struct Memory memory;
   SealwortSqlHost host = {Allocate, Release, NULL, NULL, 0};
   SealwortSqlValue arguments[3];
   SealwortSqlResult result;
@@ -60,6 +76,8 @@ static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
       sqlite3_result_error_nomem(context);
       return;
     }
+  memory.used = 0;
+  host.context = &memory;
   host.longest = (size_t)sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
   if (!sealwort_sql_call(f->operation, f->form, f->try_, arguments, argc, &host, &result)) {
     char *message;
@@ -77,12 +95,16 @@ static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
     sqlite3_free(message);
     return;
   }
-  /* The result is SQLite's own memory: handed over, not copied. */
-  if (SEALWORT_SQL_RESULT_IS_TEXT(f->operation, f->form))
-    sqlite3_result_text64(context, (const char *)result.data, result.length, sqlite3_free,
-                          SQLITE_UTF8);
-  else
-    sqlite3_result_blob64(context, result.data, result.length, sqlite3_free);
+  {
+    const int copied = result.data == memory.buffer;
+    void (*const owner)(void *) = copied ? SQLITE_TRANSIENT : sqlite3_free;
+    if (SEALWORT_SQL_RESULT_IS_TEXT(f->operation, f->form))
+      sqlite3_result_text64(context, (const char *)result.data, result.length, owner, SQLITE_UTF8);
+    else
+      sqlite3_result_blob64(context, result.data, result.length, owner);
+    /* What stays on the stack may be plaintext. */
+    if (copied) explicit_bzero(memory.buffer, result.length);
+  }
 }
 
 #ifdef _WIN32

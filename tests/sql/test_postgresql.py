@@ -35,7 +35,7 @@ def as_user() -> List[str]:
 
 
 class Server:
-    def __init__(self) -> None:
+    def __init__(self, build: str = BUILD, library: str = LIBRARY) -> None:
         self.root = tempfile.mkdtemp(prefix="sealwort-pg-")
         os.chmod(self.root, 0o755)
         # bindir is .../lib/postgresql/15/bin; share is .../share/postgresql/15.
@@ -53,13 +53,13 @@ class Server:
                 os.makedirs(target, exist_ok=True)
                 for name in files:
                     os.symlink(os.path.join(folder, name), os.path.join(target, name))
-        subprocess.run([CMAKE, "--install", BUILD, "--component", "PostgreSQL", "--prefix", prefix],
+        subprocess.run([CMAKE, "--install", build, "--component", "PostgreSQL", "--prefix", prefix],
                        check=True, capture_output=True,
                        env={**os.environ, "DESTDIR": self.root})
         # The server may not reach the build folder: it loads a copy.
         self.libraries = os.path.join(self.root, "libraries")
         os.mkdir(self.libraries)
-        shutil.copy2(os.path.realpath(LIBRARY), os.path.join(self.libraries, "libsealwort.so.1"))
+        shutil.copy2(os.path.realpath(library), os.path.join(self.libraries, "libsealwort.so.1"))
         self.data = os.path.join(self.root, "data")
         self.socket = os.path.join(self.root, "socket")
         for folder in (self.data, self.socket):
