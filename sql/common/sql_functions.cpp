@@ -94,9 +94,10 @@ class Result {
 int GiveText(SealwortSqlResult *out, Result &result, std::string_view plain,
              enum SealwortSqlOperation operation, int try_) {
   if (plain.find('\0') != std::string_view::npos) {
-    std::snprintf(out->message, sizeof out->message,
-                  "the decrypted text holds a NUL byte, which text cannot hold; %s gives it as bytes",
-                  sealwort_sql_bytes_form(operation, try_));
+    std::snprintf(
+        out->message, sizeof out->message,
+        "the decrypted text holds a NUL byte, which text cannot hold; %s gives it as bytes",
+        sealwort_sql_bytes_form(operation, try_));
     return Fail(out, SEALWORT_SQL_REFUSED, out->message);
   }
   const sealwort::Converted text = sealwort::WellFormedUtf8(plain.data(), plain.size());
@@ -148,20 +149,19 @@ class LibraryText {
 
 int Encrypt(const char *password, const CText &message, LibraryText &cipher,
             SealwortSqlResult *out) {
-  const int ok = password == nullptr
-                     ? Sealwort_EncryptMessage(message.view().data(), cipher.out())
-                     : Sealwort_EncryptMessageWithPassword(password, message.view().data(),
-                                                           cipher.out());
+  const int ok = password == nullptr ? Sealwort_EncryptMessage(message.view().data(), cipher.out())
+                                     : Sealwort_EncryptMessageWithPassword(
+                                           password, message.view().data(), cipher.out());
   return ok ? 1 : Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
 }
 
 // Decrypts and applies the format's one check.
 int Decrypt(const char *password, const CText &ciphertext, LibraryText &plain,
             SealwortSqlResult *out) {
-  const int ok = password == nullptr
-                     ? Sealwort_DecryptMessage(ciphertext.view().data(), plain.out())
-                     : Sealwort_DecryptMessageWithPassword(password, ciphertext.view().data(),
-                                                           plain.out());
+  const int ok =
+      password == nullptr
+          ? Sealwort_DecryptMessage(ciphertext.view().data(), plain.out())
+          : Sealwort_DecryptMessageWithPassword(password, ciphertext.view().data(), plain.out());
   if (!ok) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
   if (!sealwort::EndsAtTerminator(ciphertext.view(), plain.view().size()))
     return Fail(out, SEALWORT_SQL_REFUSED, kWrongPassword);
@@ -173,18 +173,14 @@ int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
             SealwortSqlResult *out) {
   const bool encrypt = operation == SEALWORT_SQL_MESSAGE_ENCRYPT;
   const SealwortSqlValue &input = arguments[0];
-  if (encrypt && input.length > SEALWORT_MAX_MESSAGE_LENGTH)
-    return FailTooLong(out, "message", input.length, SEALWORT_MAX_MESSAGE_LENGTH);
-  if (encrypt && sealwort::Base64Length(input.length + 1) > host.longest)
-    return FailResultTooLong(out, sealwort::Base64Length(input.length + 1), host.longest);
   const CText text(input);
   if ((encrypt ? text.Check("empty message", "message holds a NUL byte", out)
                : text.Check("empty ciphertext", "ciphertext holds a NUL byte", out)) == nullptr)
     return 0;
   const CText password(count > 1 ? arguments[1] : SealwortSqlValue{nullptr, 0});
   const char *first = nullptr;
-  if (count > 1 && (first = password.Check("empty password", "password holds a NUL byte", out)) ==
-                       nullptr)
+  if (count > 1 &&
+      (first = password.Check("empty password", "password holds a NUL byte", out)) == nullptr)
     return 0;
   Result result(host);
   if (operation == SEALWORT_SQL_MESSAGE_ENCRYPT) {
@@ -202,9 +198,9 @@ int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
   const char *second = next.Check("empty new password", "new password holds a NUL byte", out);
   if (second == nullptr || !Decrypt(first, text, plain, out)) return 0;
   LibraryText cipher;
-  if (!Encrypt(second, CText(SealwortSqlValue{reinterpret_cast<const unsigned char *>(
-                                                  plain.view().data()),
-                                              plain.view().size()}),
+  if (!Encrypt(second,
+               CText(SealwortSqlValue{reinterpret_cast<const unsigned char *>(plain.view().data()),
+                                      plain.view().size()}),
                cipher, out))
     return 0;
   return result.Give(out, cipher.view().data(), cipher.view().size());
@@ -219,16 +215,11 @@ int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *argumen
         const SealwortSqlHost &host, int try_, SealwortSqlResult *out) {
   const SealwortSqlValue &input = arguments[0];
   const SealwortSqlValue &key = arguments[1];
-  if (key.length > SEALWORT_MAX_KEY_LENGTH)
-    return FailTooLong(out, "key", key.length, SEALWORT_MAX_KEY_LENGTH);
   if (decrypt && (input.length == 0 || input.length % sealwort::aes::kBlockSize != 0 ||
                   input.length > INT32_MAX))
     return Fail(out, SEALWORT_SQL_REFUSED, kWrongKey);
-  if (!decrypt && input.length > SEALWORT_AES_MAX_PLAINTEXT)
-    return FailTooLong(out, "data", input.length, SEALWORT_AES_MAX_PLAINTEXT);
   const std::uint64_t most =
       decrypt ? input.length : SEALWORT_AES_CIPHERTEXT_LENGTH(std::uint64_t{input.length});
-  if (!decrypt && most > host.longest) return FailResultTooLong(out, most, host.longest);
 
   // The same bytes as the library's one-shot functions, written straight
   // into the engine's memory a piece at a time.
@@ -268,6 +259,32 @@ int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *argumen
 
 }  // namespace
 
+extern "C" int sealwort_sql_check_lengths(enum SealwortSqlOperation operation,
+                                          const SealwortSqlValue *arguments, int count,
+                                          const SealwortSqlHost *host, SealwortSqlResult *out) {
+  const std::uint64_t length = arguments[0].length;
+  switch (operation) {
+    case SEALWORT_SQL_MESSAGE_ENCRYPT:
+      if (length > SEALWORT_MAX_MESSAGE_LENGTH)
+        return FailTooLong(out, "message", length, SEALWORT_MAX_MESSAGE_LENGTH);
+      if (sealwort::Base64Length(length + 1) > host->longest)
+        return FailResultTooLong(out, sealwort::Base64Length(length + 1), host->longest);
+      return 1;
+    case SEALWORT_SQL_AES_ENCRYPT:
+    case SEALWORT_SQL_AES_DECRYPT:
+      if (count > 1 && arguments[1].length > SEALWORT_MAX_KEY_LENGTH)
+        return FailTooLong(out, "key", arguments[1].length, SEALWORT_MAX_KEY_LENGTH);
+      if (operation == SEALWORT_SQL_AES_DECRYPT) return 1;
+      if (length > SEALWORT_AES_MAX_PLAINTEXT)
+        return FailTooLong(out, "data", length, SEALWORT_AES_MAX_PLAINTEXT);
+      if (SEALWORT_AES_CIPHERTEXT_LENGTH(length) > host->longest)
+        return FailResultTooLong(out, SEALWORT_AES_CIPHERTEXT_LENGTH(length), host->longest);
+      return 1;
+    default:
+      return 1;  // a decryption's result is shorter than its input
+  }
+}
+
 extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
                                  int try_, const SealwortSqlValue *arguments, int count,
                                  const SealwortSqlHost *host, SealwortSqlResult *out) {
@@ -275,6 +292,8 @@ extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum Sealw
   out->length = 0;
   out->status = SEALWORT_SQL_OK;
   out->error = nullptr;
+  // Before the repair as well as after: repair only grows text.
+  if (!sealwort_sql_check_lengths(operation, arguments, count, host, out)) return 0;
   try {
     SealwortSqlValue data = arguments[0];
     // What is encrypted as text is its UTF-8 form, repaired as the library
@@ -283,9 +302,11 @@ extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum Sealw
     const sealwort::Converted text =
         repair ? sealwort::WellFormedUtf8(reinterpret_cast<const char *>(data.data), data.length)
                : sealwort::Converted::Borrowing({});
-    if (repair) data = {reinterpret_cast<const unsigned char *>(text.view().data()), text.view().size()};
+    if (repair)
+      data = {reinterpret_cast<const unsigned char *>(text.view().data()), text.view().size()};
     SealwortSqlValue all[3] = {data, {nullptr, 0}, {nullptr, 0}};
     for (int i = 1; i < count && i < 3; ++i) all[i] = arguments[i];
+    if (repair && !sealwort_sql_check_lengths(operation, all, count, host, out)) return 0;
     if (SEALWORT_SQL_IS_MESSAGE(operation))
       return Message(operation, form, all, count, *host, try_, out);
     return Aes(operation == SEALWORT_SQL_AES_DECRYPT, form, all, *host, try_, out);

@@ -41,8 +41,7 @@ enum SealwortSqlOperation {
 enum SealwortSqlForm { SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES };
 
 /* The extension's versions, oldest first; a function's SINCE indexes it. */
-#define SEALWORT_SQL_VERSIONS {"1.0.0", "1.1.0"}
-#define SEALWORT_SQL_VERSION_COUNT 2
+#define SEALWORT_SQL_VERSIONS(V) V("1.0.0") V("1.1.0")
 
 /* X(NAME, C_NAME, ARITY, OPERATION, FORM, TRY, SINCE): TRY functions give
  * NULL where the others raise an error for the value.  The second argument
@@ -51,53 +50,53 @@ enum SealwortSqlForm { SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES };
  * password, then the new one.  Names may repeat with other argument types
  * (PostgreSQL overloads them; SQLite, whose values carry their own type,
  * registers a name and arity once). */
-#define SEALWORT_SQL_FUNCTIONS(X)                                                                \
-  X(sealwort_encrypt, sealwort_encrypt_1, 1, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_TEXT, 0, \
-    0)                                                                                           \
-  X(sealwort_encrypt, sealwort_encrypt_2, 2, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_TEXT, 0, \
-    0)                                                                                           \
-  X(sealwort_decrypt, sealwort_decrypt_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, 0, \
-    0)                                                                                           \
-  X(sealwort_decrypt, sealwort_decrypt_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, 0, \
-    0)                                                                                           \
-  X(sealwort_try_decrypt, sealwort_try_decrypt_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT,               \
-    SEALWORT_SQL_TEXT, 1, 0)                                                                     \
-  X(sealwort_try_decrypt, sealwort_try_decrypt_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT,               \
-    SEALWORT_SQL_TEXT, 1, 0)                                                                     \
-  X(sealwort_encrypt_bytes, sealwort_encrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_ENCRYPT,           \
-    SEALWORT_SQL_BYTES, 0, 0)                                                                    \
-  X(sealwort_encrypt_bytes, sealwort_encrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_ENCRYPT,           \
-    SEALWORT_SQL_BYTES, 0, 0)                                                                    \
-  X(sealwort_decrypt_bytes, sealwort_decrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT,           \
-    SEALWORT_SQL_BYTES, 0, 0)                                                                    \
-  X(sealwort_decrypt_bytes, sealwort_decrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT,           \
-    SEALWORT_SQL_BYTES, 0, 0)                                                                    \
-  X(sealwort_try_decrypt_bytes, sealwort_try_decrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT,   \
-    SEALWORT_SQL_BYTES, 1, 0)                                                                    \
-  X(sealwort_try_decrypt_bytes, sealwort_try_decrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT,   \
-    SEALWORT_SQL_BYTES, 1, 0)                                                                    \
-  X(sealwort_aes_encrypt, sealwort_aes_encrypt, 2, SEALWORT_SQL_AES_ENCRYPT, SEALWORT_SQL_BYTES, \
-    0, 0)                                                                                        \
-  X(sealwort_aes_decrypt, sealwort_aes_decrypt, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_BYTES, \
-    0, 0)                                                                                        \
-  X(sealwort_try_aes_decrypt, sealwort_try_aes_decrypt, 2, SEALWORT_SQL_AES_DECRYPT,             \
-    SEALWORT_SQL_BYTES, 1, 0)                                                                    \
-  X(sealwort_aes_encrypt_text, sealwort_aes_encrypt_text, 2, SEALWORT_SQL_AES_ENCRYPT,           \
-    SEALWORT_SQL_TEXT, 0, 0)                                                                     \
-  X(sealwort_aes_decrypt_text, sealwort_aes_decrypt_text, 2, SEALWORT_SQL_AES_DECRYPT,           \
-    SEALWORT_SQL_TEXT, 0, 0)                                                                     \
-  X(sealwort_try_aes_decrypt_text, sealwort_try_aes_decrypt_text, 2, SEALWORT_SQL_AES_DECRYPT,   \
-    SEALWORT_SQL_TEXT, 1, 0)                                                                     \
+#define SEALWORT_SQL_FUNCTIONS(X)                                                                 \
+  X(sealwort_encrypt, sealwort_encrypt_1, 1, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_TEXT, 0,  \
+    0)                                                                                            \
+  X(sealwort_encrypt, sealwort_encrypt_2, 2, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_TEXT, 0,  \
+    0)                                                                                            \
+  X(sealwort_decrypt, sealwort_decrypt_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, 0,  \
+    0)                                                                                            \
+  X(sealwort_decrypt, sealwort_decrypt_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, 0,  \
+    0)                                                                                            \
+  X(sealwort_try_decrypt, sealwort_try_decrypt_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT,                \
+    SEALWORT_SQL_TEXT, 1, 0)                                                                      \
+  X(sealwort_try_decrypt, sealwort_try_decrypt_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT,                \
+    SEALWORT_SQL_TEXT, 1, 0)                                                                      \
+  X(sealwort_encrypt_bytes, sealwort_encrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_ENCRYPT,            \
+    SEALWORT_SQL_BYTES, 0, 0)                                                                     \
+  X(sealwort_encrypt_bytes, sealwort_encrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_ENCRYPT,            \
+    SEALWORT_SQL_BYTES, 0, 0)                                                                     \
+  X(sealwort_decrypt_bytes, sealwort_decrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT,            \
+    SEALWORT_SQL_BYTES, 0, 0)                                                                     \
+  X(sealwort_decrypt_bytes, sealwort_decrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT,            \
+    SEALWORT_SQL_BYTES, 0, 0)                                                                     \
+  X(sealwort_try_decrypt_bytes, sealwort_try_decrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT,    \
+    SEALWORT_SQL_BYTES, 1, 0)                                                                     \
+  X(sealwort_try_decrypt_bytes, sealwort_try_decrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT,    \
+    SEALWORT_SQL_BYTES, 1, 0)                                                                     \
+  X(sealwort_aes_encrypt, sealwort_aes_encrypt, 2, SEALWORT_SQL_AES_ENCRYPT, SEALWORT_SQL_BYTES,  \
+    0, 0)                                                                                         \
+  X(sealwort_aes_decrypt, sealwort_aes_decrypt, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_BYTES,  \
+    0, 0)                                                                                         \
+  X(sealwort_try_aes_decrypt, sealwort_try_aes_decrypt, 2, SEALWORT_SQL_AES_DECRYPT,              \
+    SEALWORT_SQL_BYTES, 1, 0)                                                                     \
+  X(sealwort_aes_encrypt_text, sealwort_aes_encrypt_text, 2, SEALWORT_SQL_AES_ENCRYPT,            \
+    SEALWORT_SQL_TEXT, 0, 0)                                                                      \
+  X(sealwort_aes_decrypt_text, sealwort_aes_decrypt_text, 2, SEALWORT_SQL_AES_DECRYPT,            \
+    SEALWORT_SQL_TEXT, 0, 0)                                                                      \
+  X(sealwort_try_aes_decrypt_text, sealwort_try_aes_decrypt_text, 2, SEALWORT_SQL_AES_DECRYPT,    \
+    SEALWORT_SQL_TEXT, 1, 0)                                                                      \
   X(sealwort_reencrypt, sealwort_reencrypt, 3, SEALWORT_SQL_MESSAGE_REENCRYPT, SEALWORT_SQL_TEXT, \
-    0, 1)                                                                                        \
-  X(sealwort_try_reencrypt, sealwort_try_reencrypt, 3, SEALWORT_SQL_MESSAGE_REENCRYPT,           \
-    SEALWORT_SQL_TEXT, 1, 1)                                                                     \
-  X(sealwort_reencrypt, sealwort_reencrypt_bytes, 3, SEALWORT_SQL_MESSAGE_REENCRYPT,             \
-    SEALWORT_SQL_BYTES, 0, 1)                                                                    \
-  X(sealwort_try_reencrypt, sealwort_try_reencrypt_bytes, 3, SEALWORT_SQL_MESSAGE_REENCRYPT,     \
+    0, 1)                                                                                         \
+  X(sealwort_try_reencrypt, sealwort_try_reencrypt, 3, SEALWORT_SQL_MESSAGE_REENCRYPT,            \
+    SEALWORT_SQL_TEXT, 1, 1)                                                                      \
+  X(sealwort_reencrypt, sealwort_reencrypt_bytes, 3, SEALWORT_SQL_MESSAGE_REENCRYPT,              \
+    SEALWORT_SQL_BYTES, 0, 1)                                                                     \
+  X(sealwort_try_reencrypt, sealwort_try_reencrypt_bytes, 3, SEALWORT_SQL_MESSAGE_REENCRYPT,      \
     SEALWORT_SQL_BYTES, 1, 1)
 
-#define SEALWORT_SQL_IS_MESSAGE(OPERATION) \
+#define SEALWORT_SQL_IS_MESSAGE(OPERATION)                                                       \
   ((OPERATION) == SEALWORT_SQL_MESSAGE_ENCRYPT || (OPERATION) == SEALWORT_SQL_MESSAGE_DECRYPT || \
    (OPERATION) == SEALWORT_SQL_MESSAGE_REENCRYPT)
 #define SEALWORT_SQL_ENCRYPTS(OPERATION) \
@@ -105,10 +104,10 @@ enum SealwortSqlForm { SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES };
 /* Whether an operation's first argument and its result are text: message
  * ciphertexts always are; what is encrypted, and what is decrypted to, in
  * the TEXT form; AES ciphertexts never are. */
-#define SEALWORT_SQL_INPUT_IS_TEXT(OPERATION, FORM)                                            \
+#define SEALWORT_SQL_INPUT_IS_TEXT(OPERATION, FORM)                                                \
   ((OPERATION) == SEALWORT_SQL_MESSAGE_DECRYPT || (OPERATION) == SEALWORT_SQL_MESSAGE_REENCRYPT || \
    ((FORM) == SEALWORT_SQL_TEXT && SEALWORT_SQL_ENCRYPTS(OPERATION)))
-#define SEALWORT_SQL_RESULT_IS_TEXT(OPERATION, FORM)                                           \
+#define SEALWORT_SQL_RESULT_IS_TEXT(OPERATION, FORM)                                               \
   ((OPERATION) == SEALWORT_SQL_MESSAGE_ENCRYPT || (OPERATION) == SEALWORT_SQL_MESSAGE_REENCRYPT || \
    ((FORM) == SEALWORT_SQL_TEXT && !SEALWORT_SQL_ENCRYPTS(OPERATION)))
 /* A password is text in the TEXT form; an AES key is always bytes. */
@@ -163,6 +162,13 @@ typedef struct {
 int sealwort_sql_call(enum SealwortSqlOperation operation, enum SealwortSqlForm form, int try_,
                       const SealwortSqlValue *arguments, int count, const SealwortSqlHost *host,
                       SealwortSqlResult *out);
+
+/* The limits sealwort_sql_call checks before any work: 1, or 0 with
+ * out->status and out->error set.  An engine that converts text first asks
+ * with the lengths before conversion, which only grows them. */
+int sealwort_sql_check_lengths(enum SealwortSqlOperation operation,
+                               const SealwortSqlValue *arguments, int count,
+                               const SealwortSqlHost *host, SealwortSqlResult *out);
 
 /* The function that gives an operation's result as bytes, for an error
  * about a text result: "sealwort_decrypt_bytes", "sealwort_try_aes_decrypt". */

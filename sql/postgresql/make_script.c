@@ -65,11 +65,13 @@ static void Function(const char *name, const char *symbol, int arity,
          try_ ? "; NULL where the value does not decrypt" : "");
 }
 
+#define SEALWORT_SQL_VERSION_NAME(NAME) NAME,
+static const char *const kVersions[] = {SEALWORT_SQL_VERSIONS(SEALWORT_SQL_VERSION_NAME)};
+
 static int Version(const char *name) {
-  static const char *const versions[] = SEALWORT_SQL_VERSIONS;
   int i;
-  for (i = 0; i < SEALWORT_SQL_VERSION_COUNT; ++i)
-    if (strcmp(versions[i], name) == 0) return i;
+  for (i = 0; i < (int)(sizeof kVersions / sizeof *kVersions); ++i)
+    if (strcmp(kVersions[i], name) == 0) return i;
   fprintf(stderr, "make_script: no version %s\n", name);
   return -1;
 }

@@ -94,20 +94,13 @@ static int Converts(void) {
   return encoding != PG_UTF8 && encoding != PG_SQL_ASCII;
 }
 
-/* An argument's bytes: UTF-8 for text, as they are for bytea.  A
- * conversion's buffer is kept in `copy` to be wiped. */
-static int Argument(FunctionCallInfo fcinfo, int i, int isText, SealwortSqlValue *value,
-                    char **copy) {
-  struct varlena *datum = PG_DETOAST_DATUM_PACKED(PG_GETARG_DATUM(i));
-  size_t length = VARSIZE_ANY_EXHDR(datum);
-  *copy = NULL;
-  if (isText && Converts()) {
-    *copy = Convert(VARDATA_ANY(datum), &length, GetDatabaseEncoding(), PG_UTF8);
-    if (*copy == NULL) return 0;
-    value->data = (const unsigned char *)*copy + VARHDRSZ;
-  } else {
-    value->data = (const unsigned char *)VARDATA_ANY(datum);
-  }
+/* A text argument as UTF-8: its conversion's buffer, kept in `copy` to be
+ * wiped. */
+static int ToUtf8(SealwortSqlValue *value, char **copy) {
+  size_t length = value->length;
+  *copy = Convert((const char *)value->data, &length, GetDatabaseEncoding(), PG_UTF8);
+  if (*copy == NULL) return 0;
+  value->data = (const unsigned char *)*copy + VARHDRSZ;
   value->length = length;
   return 1;
 }
@@ -117,6 +110,8 @@ static void Wiped(char *copy, size_t length) {
   explicit_bzero(copy, VARHDRSZ + length);
   pfree(copy);
 }
+
+static void Raise(const char *name, const SealwortSqlResult *result) pg_attribute_noreturn();
 
 static void Raise(const char *name, const SealwortSqlResult *result) {
   int code = ERRCODE_INVALID_PARAMETER_VALUE;
@@ -138,12 +133,21 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
   SealwortSqlResult result;
   int i, ok = 1;
   char *varlena;
+  for (i = 0; i < arity; ++i) {
+    struct varlena *datum = PG_DETOAST_DATUM_PACKED(PG_GETARG_DATUM(i));
+    arguments[i].data = (const unsigned char *)VARDATA_ANY(datum);
+    arguments[i].length = VARSIZE_ANY_EXHDR(datum);
+  }
+  /* Refused before the conversions, which only grow text. */
+  if (!sealwort_sql_check_lengths(operation, arguments, arity, &kHost, &result))
+    Raise(name, &result);
   for (i = 0; i < arity && ok; ++i) {
     const int isText = i == 0 ? SEALWORT_SQL_INPUT_IS_TEXT(operation, form)
                               : SEALWORT_SQL_SECRET_IS_TEXT(operation, form);
-    ok = Argument(fcinfo, i, isText, &arguments[i], &copies[i]);
+    if (isText && Converts()) ok = ToUtf8(&arguments[i], &copies[i]);
   }
-  if (ok) ok = sealwort_sql_call(operation, form, try_, arguments, arity, &kHost, &result);
+  if (ok)
+    ok = sealwort_sql_call(operation, form, try_, arguments, arity, &kHost, &result);
   else {
     result.status = SEALWORT_SQL_REFUSED;
     result.error = "a text argument has no UTF-8 form";
@@ -162,11 +166,11 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
     Wiped(varlena, result.length);
     if (converted == NULL) {
       if (try_) PG_RETURN_NULL();
-      ereport(ERROR, (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
-                      errmsg("%s: the decrypted text has no form in the database encoding %s; "
-                             "%s gives it as bytes",
-                             name, GetDatabaseEncodingName(),
-                             sealwort_sql_bytes_form(operation, try_))));
+      ereport(ERROR,
+              (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
+               errmsg("%s: the decrypted text has no form in the database encoding %s; "
+                      "%s gives it as bytes",
+                      name, GetDatabaseEncodingName(), sealwort_sql_bytes_form(operation, try_))));
     }
     if (length > LONGEST_VALUE) {
       pfree(converted);

@@ -125,8 +125,8 @@ __attribute__((visibility("default")))
         break;
     if (j < i) continue;
     rc = sqlite3_create_function(db, kFunctions[i].name, kFunctions[i].arity,
-                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
-                                           (void *)&kFunctions[i], Call, NULL, NULL);
+                                 SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                 (void *)&kFunctions[i], Call, NULL, NULL);
     if (rc != SQLITE_OK) {
       *error = sqlite3_mprintf("cannot create %s: %s", kFunctions[i].name, sqlite3_errmsg(db));
       return rc;

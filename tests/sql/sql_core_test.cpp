@@ -74,7 +74,7 @@ std::vector<unsigned char> OneShot(bool decrypt, const std::vector<unsigned char
 }
 
 SealwortSqlResult Call(SealwortSqlOperation operation, const std::vector<unsigned char> &input,
-                      const std::vector<unsigned char> &key, SealwortSqlHost host) {
+                       const std::vector<unsigned char> &key, SealwortSqlHost host) {
   const SealwortSqlValue arguments[2] = {{input.data(), input.size()}, {key.data(), key.size()}};
   SealwortSqlResult result;
   sealwort_sql_call(operation, SEALWORT_SQL_BYTES, 0, arguments, 2, &host, &result);
@@ -95,7 +95,8 @@ TEST(SqlCore, AesInPiecesGivesTheOneShotBytesAtEveryPieceBoundary) {
       EXPECT_EQ(cipher, OneShot(false, plain, key)) << length << " " << keyLength;
       SealwortSqlResult decrypted = Call(SEALWORT_SQL_AES_DECRYPT, cipher, key, engine.host());
       ASSERT_EQ(decrypted.status, SEALWORT_SQL_OK) << length;
-      EXPECT_EQ(std::vector<unsigned char>(decrypted.data, decrypted.data + decrypted.length), plain);
+      EXPECT_EQ(std::vector<unsigned char>(decrypted.data, decrypted.data + decrypted.length),
+                plain);
       EXPECT_EQ(engine.allocated, 2);  // one each, written in place
       EXPECT_EQ(engine.released, 0);
       std::free(encrypted.data);
@@ -111,8 +112,8 @@ TEST(SqlCore, ACancelBetweenPiecesStopsTheCallAndGivesItsMemoryBackWiped) {
   for (const auto operation : {SEALWORT_SQL_AES_ENCRYPT, SEALWORT_SQL_AES_DECRYPT}) {
     Engine engine;
     engine.cancelAt = 2;
-    const SealwortSqlResult result = Call(
-        operation, operation == SEALWORT_SQL_AES_ENCRYPT ? plain : cipher, key, engine.host());
+    const SealwortSqlResult result =
+        Call(operation, operation == SEALWORT_SQL_AES_ENCRYPT ? plain : cipher, key, engine.host());
     EXPECT_EQ(result.status, SEALWORT_SQL_INTERRUPTED);
     EXPECT_EQ(result.data, nullptr);
     EXPECT_EQ(engine.asks, 3);  // stopped at the third piece, not at the end
