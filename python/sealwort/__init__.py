@@ -24,8 +24,18 @@ Bytes and text:
 
 Errors: every refusal raises a subclass of :class:`SealwortError` (itself a
 ``ValueError``) that names the argument and the reason; lengths are checked
-against the library's limits before any call.  A wrong message password is
-not detected: the format has no check value, so decryption gives other text.
+against the library's limits before any copy or call.
+
+The message check: a message ciphertext has no check value, but under the
+right password the decrypted text ends exactly at the last byte the Base64
+decodes to.  Decryption checks that, as the command and the SQL functions
+do, and raises :class:`DecryptionError` ("wrong password or damaged
+message") where it fails: a cut, extended or non-Base64 ciphertext, and
+about 299 of 300 wrong passwords (for one pair of passwords, whole message
+lengths pass or fail together).  It cannot catch a change that keeps the
+length and the last byte: the format has no integrity protection, so keep
+a check value of your own where that matters.  ``check=False`` gives the
+decrypted bytes whatever they are, for forensics.
 
 Every function may be called from any thread.
 """
@@ -65,7 +75,8 @@ class EmptyInputError(SealwortError):
 
 
 class DecryptionError(SealwortError):
-    """An AES ciphertext that does not decrypt: wrong key or damaged ciphertext."""
+    """A ciphertext that does not decrypt: a wrong key or password, or a
+    damaged, cut or extended ciphertext, as far as the format can tell."""
 
 
 def _view(value: object, name: str) -> memoryview:
@@ -88,13 +99,17 @@ def _check_length(length: int, limit: int, name: str, what: str) -> None:
 
 def _text(value: object, name: str, encoding: str, limit: int = _native.MAX_INPUT_LENGTH) -> bytes:
     """The bytes of a message, password or ciphertext, checked as the library
-    would refuse them: not empty, no NUL byte (it ends a C string), not too long."""
+    would refuse them: not empty, no NUL byte (it ends a C string), not too
+    long.  A buffer's length is checked before its one copy."""
     if type(value) is bytes:
         data = value
     elif isinstance(value, str):
         data = value.encode(encoding)
     else:
-        data = _view(value, name).tobytes()
+        view = _view(value, name)
+        _check_length(view.nbytes, limit, name, "the longest the library takes")
+        data = view.obj if type(view.obj) is bytes and view.nbytes == len(view.obj) \
+            else view.tobytes()
     if not data:
         raise EmptyInputError(f"empty {name}")
     _check_length(len(data), limit, name, "the longest the library takes")
@@ -114,6 +129,21 @@ def _ciphertext(value: object) -> bytes:
     if isinstance(value, str) and not value.isascii():
         raise SealwortError("ciphertext is not Base64 text: it holds non-ASCII characters")
     return _text(value, "ciphertext", "ascii")
+
+
+_BASE64_ALPHABET = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+
+
+def _decrypted(name: str, ciphertext: bytes, password: Optional[bytes], check: bool) -> bytes:
+    """The decryption, with the format's one check: the Base64 text's
+    alphabet characters (the only ones it reads, 6 bits each) decode to the
+    message and its terminating zero."""
+    arguments = (ciphertext,) if password is None else (password, ciphertext)
+    plain = _run_text(name, *arguments)
+    characters = len(ciphertext) - len(ciphertext.translate(None, _BASE64_ALPHABET))
+    if check and characters * 3 // 4 != len(plain) + 1:
+        raise DecryptionError("wrong password or damaged message")
+    return plain
 
 
 def _run_text(name: str, *arguments: bytes) -> bytes:
@@ -152,16 +182,17 @@ def encrypt_message(message: TextLike, *, encoding: str = "utf-8") -> str:
     return _run_text("EncryptMessage", _message(message, encoding)).decode("ascii")
 
 
-def decrypt_message(ciphertext: TextLike) -> bytes:
+def decrypt_message(ciphertext: TextLike, *, check: bool = True) -> bytes:
     """Decrypts a ciphertext of :func:`encrypt_message` (or the library's).
 
     Takes the Base64 text as str or ASCII bytes; characters outside the
     Base64 alphabet are skipped, as the library reads it.  Gives the
-    message's bytes.  Raises EmptyInputError for an empty ciphertext,
-    SealwortError for non-ASCII text or a NUL byte, TypeError for any other
-    type.
+    message's bytes.  Raises DecryptionError ("wrong password or damaged
+    message") where the message check fails, unless ``check`` is False;
+    EmptyInputError for an empty ciphertext, SealwortError for non-ASCII
+    text or a NUL byte, TypeError for any other type.
     """
-    return _run_text("DecryptMessage", _ciphertext(ciphertext))
+    return _decrypted("DecryptMessage", _ciphertext(ciphertext), None, check)
 
 
 def encrypt_message_with_password(password: TextLike, message: TextLike, *,
@@ -178,17 +209,18 @@ def encrypt_message_with_password(password: TextLike, message: TextLike, *,
 
 
 def decrypt_message_with_password(password: TextLike, ciphertext: TextLike, *,
-                                  encoding: str = "utf-8") -> bytes:
+                                  encoding: str = "utf-8", check: bool = True) -> bytes:
     """Decrypts a ciphertext of :func:`encrypt_message_with_password`.
 
     Takes the password as bytes-like or str (encoded with ``encoding``) and
     the ciphertext as :func:`decrypt_message` does.  Gives the message's
-    bytes; a wrong password gives other bytes, not an error.  Raises
-    EmptyInputError for an empty password or ciphertext, and otherwise as
-    :func:`decrypt_message`.
+    bytes.  Raises DecryptionError where the message check fails (a wrong
+    password, about 299 times in 300, or a damaged ciphertext) unless
+    ``check`` is False, EmptyInputError for an empty password or
+    ciphertext, and otherwise as :func:`decrypt_message`.
     """
-    return _run_text("DecryptMessageWithPassword", _password(password, encoding),
-                     _ciphertext(ciphertext))
+    return _decrypted("DecryptMessageWithPassword", _ciphertext(ciphertext),
+                      _password(password, encoding), check)
 
 
 def encrypt_message_utf8(message: str) -> str:
@@ -202,13 +234,13 @@ def encrypt_message_utf8(message: str) -> str:
     return _run_text("EncryptMessage", _utf8_message(message)).decode("ascii")
 
 
-def decrypt_message_utf8(ciphertext: TextLike) -> str:
+def decrypt_message_utf8(ciphertext: TextLike, *, check: bool = True) -> str:
     """Decrypts a ciphertext of UTF-8 text under the default passphrase.
 
     Gives the text as str; bytes that are not valid UTF-8 become U+FFFD, one
     per maximal ill-formed subpart.  Raises as :func:`decrypt_message`.
     """
-    return _from_utf8(_run_text("DecryptMessage", _ciphertext(ciphertext)))
+    return _from_utf8(_decrypted("DecryptMessage", _ciphertext(ciphertext), None, check))
 
 
 def encrypt_message_with_password_utf8(password: TextLike, message: str) -> str:
@@ -223,15 +255,16 @@ def encrypt_message_with_password_utf8(password: TextLike, message: str) -> str:
                      _utf8_message(message)).decode("ascii")
 
 
-def decrypt_message_with_password_utf8(password: TextLike, ciphertext: TextLike) -> str:
+def decrypt_message_with_password_utf8(password: TextLike, ciphertext: TextLike, *,
+                                       check: bool = True) -> str:
     """Decrypts a ciphertext of UTF-8 text under a password.
 
     Takes the password as bytes-like or str (as UTF-8).  Gives the text as
     str, ill-formed UTF-8 as U+FFFD as :func:`decrypt_message_utf8` does.
     Raises as :func:`decrypt_message_with_password`.
     """
-    return _from_utf8(_run_text("DecryptMessageWithPassword", _password(password, "utf-8"),
-                                _ciphertext(ciphertext)))
+    return _from_utf8(_decrypted("DecryptMessageWithPassword", _ciphertext(ciphertext),
+                                 _password(password, "utf-8"), check))
 
 
 def _aes(name: str, data_view: memoryview, key: BytesLike, data_name: str, limit: int,

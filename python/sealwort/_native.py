@@ -85,10 +85,12 @@ _byref = ctypes.byref
 
 
 def call_text(name: str, *arguments: bytes) -> Optional[bytes]:
-    """Calls a message function; its text result, or None when it returned 0."""
+    """Calls a message function; its text result, or None when it returned 0.
+    The call stands inside the try: an exception a signal handler raises
+    once it has returned still releases the result."""
     out = ctypes.c_void_p()
-    ok = _functions[name](*arguments, _byref(out))
     try:
+        ok = _functions[name](*arguments, _byref(out))
         return _string_at(out.value) if ok == 1 and out.value else None
     finally:
         if out.value:
@@ -101,8 +103,8 @@ def call_bytes(name: str, data: Pointer, data_length: int, key: Pointer,
     The lengths have been checked against the limits: they fit an int32_t."""
     out = ctypes.c_void_p()
     length = ctypes.c_int32(0)
-    ok = _functions[name](data, data_length, key, key_length, _byref(out), _byref(length))
     try:
+        ok = _functions[name](data, data_length, key, key_length, _byref(out), _byref(length))
         if ok != 1 or not out.value:
             return None
         return _string_at(out.value, length.value)

@@ -193,3 +193,75 @@ def test_package_version_is_the_headers() -> None:
     version = ".".join(part.group(1) for part in parts if part is not None)
     project = tomllib.loads((ROOT / "python" / "pyproject.toml").read_text())["project"]
     assert project["version"] == version
+
+
+@pytest.mark.parametrize("call", [
+    lambda **k: sealwort.decrypt_message_with_password("password", "+ipoYT4heZQnB5moM", **k),
+    lambda **k: sealwort.decrypt_message_with_password("password", "+ipoYT4heZQnB5moMg==AAAA", **k),
+    lambda **k: sealwort.decrypt_message_with_password("wrong-password", "+ipoYT4heZQnB5moMg==",
+                                                       **k),
+    lambda **k: sealwort.decrypt_message("!!!!", **k),
+    lambda **k: sealwort.decrypt_message_utf8("!!!!", **k),
+    lambda **k: sealwort.decrypt_message_with_password_utf8("password", "+ipoYT4heZQn", **k),
+])
+def test_a_decryption_that_fails_the_message_check_raises_unless_told(
+        call: Callable[..., object]) -> None:
+    with pytest.raises(sealwort.DecryptionError, match="^wrong password or damaged message$"):
+        call()
+    assert call(check=False) is not None
+
+
+def rss_kib() -> int:
+    with open("/proc/self/status") as status:
+        return int(status.read().split("VmRSS:")[1].split()[0])
+
+
+def test_an_exception_from_a_signal_handler_never_leaks_a_result() -> None:
+    """A handler that raises while calls run, as a timeout or ^C does: the
+    results still go back to the library.  The timer is one-shot, armed
+    again only once the exception is caught."""
+    import random
+    import signal
+
+    class Tick(Exception):
+        pass
+
+    def tick(signum: int, frame: object) -> None:
+        raise Tick()
+
+    def arm() -> None:
+        signal.setitimer(signal.ITIMER_REAL, rng.uniform(0.0002, 0.004))
+
+    rng = random.Random(7)
+    data, key = bytes(256 * 1024), b"key"
+    old = signal.signal(signal.SIGALRM, tick)
+    start, ticks, calls = rss_kib(), 0, 0
+    try:
+        while calls < 2000:
+            try:
+                arm()
+                while calls < 2000:
+                    sealwort.aes_encrypt(data, key)
+                    sealwort.encrypt_message_with_password(b"pw", b"m" * 4096)
+                    calls += 1
+            except Tick:
+                ticks += 1
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, old)
+    assert ticks > 100
+    assert rss_kib() - start < 64 * 1024, "results leaked"
+
+
+def test_a_buffer_past_the_limit_is_refused_before_it_is_copied() -> None:
+    # Untouched pages of an anonymous mapping cost nothing; a copy would.
+    over = mmap.mmap(-1, 2**31 + 16)
+    start = rss_kib()
+    calls: List[Callable[[], object]] = [
+        lambda: sealwort.encrypt_message(over),
+        lambda: sealwort.encrypt_message_with_password(over, b"m"),
+        lambda: sealwort.decrypt_message(over)]
+    for call in calls:
+        with pytest.raises(sealwort.LimitError):
+            call()
+    assert rss_kib() - start < 64 * 1024
