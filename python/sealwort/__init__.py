@@ -92,9 +92,9 @@ def _view(value: object, name: str) -> memoryview:
     return view.cast("B") if view.format != "B" or view.ndim != 1 else view
 
 
-def _check_length(length: int, limit: int, name: str, what: str) -> None:
+def _check_length(length: int, limit: int, name: str) -> None:
     if length > limit:
-        raise LimitError(f"{name} is {length} bytes; {what} is {limit}")
+        raise LimitError(f"{name} is {length} bytes; the longest is {limit}")
 
 
 def _text(value: object, name: str, encoding: str, limit: int = _native.MAX_INPUT_LENGTH) -> bytes:
@@ -107,12 +107,12 @@ def _text(value: object, name: str, encoding: str, limit: int = _native.MAX_INPU
         data = value.encode(encoding)
     else:
         view = _view(value, name)
-        _check_length(view.nbytes, limit, name, "the longest the library takes")
+        _check_length(view.nbytes, limit, name)
         data = view.obj if type(view.obj) is bytes and view.nbytes == len(view.obj) \
             else view.tobytes()
     if not data:
         raise EmptyInputError(f"empty {name}")
-    _check_length(len(data), limit, name, "the longest the library takes")
+    _check_length(len(data), limit, name)
     if b"\0" in data:
         raise SealwortError(f"{name} holds a NUL byte, which ends a C string")
     return data
@@ -267,18 +267,17 @@ def decrypt_message_with_password_utf8(password: TextLike, ciphertext: TextLike,
                                  _password(password, "utf-8"), check))
 
 
-def _aes(name: str, data_view: memoryview, key: BytesLike, data_name: str, limit: int,
-         limit_name: str) -> Optional[bytes]:
+def _aes(name: str, data_view: memoryview, key: BytesLike, data_name: str,
+         limit: int) -> Optional[bytes]:
     key_view = _view(key, "key")
-    _check_length(key_view.nbytes, MAX_KEY_LENGTH, "key", "the longest AES key")
-    _check_length(data_view.nbytes, limit, data_name, limit_name)
+    _check_length(key_view.nbytes, MAX_KEY_LENGTH, "key")
+    _check_length(data_view.nbytes, limit, data_name)
     return _native.call_bytes(name, _native.pointer_to(data_view), data_view.nbytes,
                               _native.pointer_to(key_view), key_view.nbytes)
 
 
 def _aes_encrypt(name: str, data: BytesLike, key: BytesLike) -> bytes:
-    result = _aes(name, _view(data, "data"), key, "data", AES_MAX_PLAINTEXT,
-                  "the longest AES plaintext")
+    result = _aes(name, _view(data, "data"), key, "data", AES_MAX_PLAINTEXT)
     if result is None:
         raise MemoryError(f"Sealwort_{name} ran out of memory")
     return result
@@ -289,8 +288,7 @@ def _aes_decrypt(name: str, ciphertext: BytesLike, key: BytesLike) -> bytes:
     if view.nbytes == 0 or view.nbytes % 16 != 0:
         raise DecryptionError(f"wrong key or damaged ciphertext: {view.nbytes} bytes is not a "
                               "positive multiple of the AES block (16)")
-    result = _aes(name, view, key, "ciphertext", _native.MAX_INPUT_LENGTH,
-                  "the longest AES ciphertext")
+    result = _aes(name, view, key, "ciphertext", _native.MAX_INPUT_LENGTH)
     if result is None:
         raise DecryptionError("wrong key or damaged ciphertext")
     return result

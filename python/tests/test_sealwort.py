@@ -6,12 +6,13 @@ import array
 import mmap
 import pathlib
 import re
-from typing import Callable, List, Tuple
+from typing import Callable, Dict, List, Tuple, Union
 
 import pytest
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
+import contract
 import sealwort
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -19,28 +20,61 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 def reference_aes(data: bytes, key: bytes) -> bytes:
     """The same format with another implementation: the key then 0x80 up to 32
-    bytes, the build's default IV, PKCS #7."""
+    bytes, the build's IV, PKCS #7."""
     block = key + b"\x80" * (32 - len(key))
-    iv = bytes.fromhex("412b50a9dddc06c2729a03eb1b2cedd3")
+    iv = bytes.fromhex(contract.settings()["iv"])
     padder = padding.PKCS7(128).padder()
     encryptor = Cipher(algorithms.AES(block), modes.CBC(iv)).encryptor()
     return encryptor.update(padder.update(data) + padder.finalize()) + encryptor.finalize()
 
 
-@pytest.mark.parametrize("function, args, expected", [
-    (sealwort.encrypt_message, ("Hello, world",), "x4io/L4WM+XW4yJMnw=="),
-    (sealwort.decrypt_message, ("x4io/L4WM+XW4yJMnw==",), b"Hello, world"),
-    (sealwort.decrypt_message, (b"x4io /L4W\nM+XW4y=JMnw==",), b"Hello, world"),
-    (sealwort.encrypt_message_with_password, ("password", "Hello, world"), "+ipoYT4heZQnB5moMg=="),
-    (sealwort.encrypt_message_with_password, (b"password", bytearray(b"Hello, world")),
-     "+ipoYT4heZQnB5moMg=="),
-    (sealwort.decrypt_message_with_password, ("password", "+ipoYT4heZQnB5moMg=="), b"Hello, world"),
-    (sealwort.encrypt_message_utf8, ("Hello, world",), "x4io/L4WM+XW4yJMnw=="),
-    (sealwort.decrypt_message_utf8, ("x4io/L4WM+XW4yJMnw==",), "Hello, world"),
-])
-def test_known_answers(function: Callable[..., object], args: Tuple[object, ...],
-                       expected: object) -> None:
-    assert function(*args) == expected
+# The contract's functions as the module offers them, over the rows' bytes.
+FUNCTIONS: Dict[str, Callable[..., object]] = {
+    "EncryptMessage": lambda m: sealwort.encrypt_message(m).encode(),
+    "DecryptMessage": lambda c: sealwort.decrypt_message(c),
+    "EncryptMessageWithPassword": lambda p, m: sealwort.encrypt_message_with_password(p, m).encode(),
+    "DecryptMessageWithPassword": lambda p, c: sealwort.decrypt_message_with_password(p, c),
+    "EncryptMessageWithPasswordAndUTF8":
+        lambda p, m: sealwort.encrypt_message_with_password_utf8(p, m.decode()).encode(),
+    "AES_Encrypt": lambda d, k: sealwort.aes_encrypt(d, k),
+    "AES_Decrypt": lambda c, k: sealwort.aes_decrypt(c, k),
+}
+
+
+def row_id(row: contract.Row) -> str:
+    return f"{row.kind}-{row.name}-{row.result[:12]!r}"
+
+
+def verdict_id(verdict: contract.Verdict) -> str:
+    return verdict.case
+
+
+@pytest.mark.parametrize("row", contract.rows("answer") + contract.rows("default"), ids=row_id)
+def test_known_answers(row: contract.Row) -> None:
+    assert FUNCTIONS[row.name](*row.arguments) == row.result
+
+
+@pytest.mark.parametrize("verdict", contract.verdicts(), ids=verdict_id)
+def test_the_message_check_gives_the_contracts_verdict(verdict: contract.Verdict) -> None:
+    decrypts: List[Callable[..., Union[bytes, str]]] = [
+        sealwort.decrypt_message_with_password, sealwort.decrypt_message_with_password_utf8]
+    for decrypt in decrypts:
+        if verdict.plaintext is None:
+            with pytest.raises(sealwort.DecryptionError,
+                               match="^wrong password or damaged message$"):
+                decrypt(verdict.password, verdict.ciphertext)
+            assert decrypt(verdict.password, verdict.ciphertext, check=False) is not None
+        else:
+            got = decrypt(verdict.password, verdict.ciphertext)
+            assert got == (verdict.plaintext if isinstance(got, bytes)
+                           else verdict.plaintext.decode())
+
+
+@pytest.mark.parametrize("row", contract.rows("failure"), ids=row_id)
+def test_the_contracts_refusals(row: contract.Row) -> None:
+    with pytest.raises(sealwort.SealwortError) as error:
+        FUNCTIONS[row.name](*row.arguments)
+    assert str(error.value).startswith(row.result.decode())
 
 
 @pytest.mark.parametrize("size", [0, 1, 15, 16, 17, 1000])
@@ -144,8 +178,7 @@ def test_a_length_past_four_gigabytes_is_refused_not_wrapped() -> None:
     (lambda: sealwort.aes_decrypt(b"", b"k"), sealwort.DecryptionError, "not a positive multiple"),
     (lambda: sealwort.aes_decrypt(sealwort.aes_encrypt(b"data", b"right"), b"wrong key!"),
      sealwort.DecryptionError, "^wrong key or damaged ciphertext$"),
-    (lambda: sealwort.aes_encrypt(b"data", b"k" * 33), sealwort.LimitError,
-     "key is 33 bytes; the longest AES key is 32"),
+    (lambda: sealwort.aes_encrypt(b"data", b"k" * 33), sealwort.LimitError, "key is 33 bytes"),
     (lambda: sealwort.encrypt_message(""), sealwort.EmptyInputError, "^empty message$"),
     (lambda: sealwort.encrypt_message_with_password("", "message"), sealwort.EmptyInputError,
      "^empty password$"),

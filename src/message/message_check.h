@@ -1,9 +1,10 @@
 // The one check a message ciphertext allows.  It has no check value, but
 // its cipher bytes are the message and its terminating zero, so under the
 // right password the decrypted text ends exactly at the last byte the
-// Base64 text decodes to.  A wrong password or a damaged or cut text
-// almost never does (that byte must decrypt to zero and none before it),
-// and text that is not Base64 decodes to nothing at all.
+// Base64 text decodes to.  A cut or extended text fails it, and so does
+// text that is not Base64 (it decodes to nothing); a wrong password passes
+// about 1 time in 300 (that byte must decrypt to zero and none before it),
+// and a change that keeps the length and the last byte always passes.
 #pragma once
 
 #include <cstddef>

@@ -42,22 +42,25 @@ lacks() {  # lacks NAME FILE TEXT
 on_tty() { script -qec "$1" /dev/null | tr -d '\r'; }
 
 S=$SEALWORT
+DEFAULT=$(contract default EncryptMessage "Hello, world")
+WITH_PASSWORD=$(contract answer EncryptMessageWithPassword password "Hello, world")
+CUT=${DEFAULT:0:4}  # a first Base64 group: the message's first 3 bytes
 printf 'password\n' > pw.txt
 head -c 100000 /dev/urandom > data.bin
 head -c 32 /dev/urandom > key.bin
 
 echo "== messages: known answers, TEXT, records of standard input"
 check "encrypt default" 0 "" -- "$S" encrypt "Hello, world"
-echo "x4io/L4WM+XW4yJMnw==" > want.txt; same "default ciphertext" out.txt want.txt
+echo "$DEFAULT" > want.txt; same "default ciphertext" out.txt want.txt
 check "encrypt with password file" 0 "" -- "$S" encrypt --password-file pw.txt "Hello, world"
-echo "+ipoYT4heZQnB5moMg==" > want.txt; same "password ciphertext" out.txt want.txt
-check "decrypt with password env" 0 "" -- env PW=password "$S" decrypt --password-env PW "+ipoYT4heZQnB5moMg=="
+echo "$WITH_PASSWORD" > want.txt; same "password ciphertext" out.txt want.txt
+check "decrypt with password env" 0 "" -- env PW=password "$S" decrypt --password-env PW "$WITH_PASSWORD"
 echo "Hello, world" > want.txt; same "password plaintext" out.txt want.txt
-echo "+ipoYT4heZQnB5moMg==" > one.txt
+echo "$WITH_PASSWORD" > one.txt
 STDIN=one.txt check "'-' as TEXT is standard input" 0 "" -- "$S" decrypt --password-file pw.txt -
 same "'-' as TEXT" out.txt want.txt
 STDIN=pw.txt check "password from standard input, message as TEXT" 0 "" -- \
-  "$S" decrypt --password-file - "+ipoYT4heZQnB5moMg=="
+  "$S" decrypt --password-file - "$WITH_PASSWORD"
 same "password from standard input" out.txt want.txt
 
 printf 'first line\n\nthird: \xc3\xa9\n' > messages.txt
@@ -82,7 +85,7 @@ STDIN=records.lines check "a line break cannot be one line" 1 \
 [ ! -s out.txt ] && pass || fail "nothing written before the failing first line"
 
 # A failed line stops the run, naming it; what came before it stays.
-printf 'x4io/L4WM+XW4yJMnw==\nx4io/L4WM+XW4yJMnw==\n' > good.txt
+printf '%s\n' "$DEFAULT" "$DEFAULT" > good.txt
 printf 'Hello, world\nHello, world\n' > want.txt
 STDIN=good.txt check "decrypt two lines" 0 "" -- "$S" decrypt
 same "two lines" out.txt want.txt
@@ -96,7 +99,7 @@ check "encrypt > /dev/full" 1 "cannot write standard output: No space left on de
 check "encrypt >&-" 1 "cannot write standard output: Bad file descriptor" -- \
   sh -c '"$0" encrypt hello >&-' "$S"
 check "decrypt lines > /dev/full" 1 "No space left on device" -- \
-  sh -c 'printf "x4io/L4WM+XW4yJMnw==\nx4io/L4WM+XW4yJMnw==\n" | "$0" decrypt > /dev/full' "$S"
+  sh -c 'printf "%s\n" "$1" "$1" | "$0" decrypt > /dev/full' "$S" "$DEFAULT"
 for args in "--help" "--version" "info" "help aes-encrypt" "decrypt --help"; do
   # shellcheck disable=SC2086
   check "$args > /dev/full" 1 "cannot write standard output" -- sh -c '"$0" '"$args"' > /dev/full' "$S"
@@ -319,10 +322,10 @@ rc=$?
   fail "-k under a wrong password: status $rc, $(wc -l < err.txt) error lines, $(wc -l < out.txt) out"
 holds "-k ends with the count" err.txt "of 100 lines failed"
 check "not Base64" 1 "the message: wrong password or damaged message" -- "$S" decrypt '!!!'
-check "a cut group" 1 "the message: wrong password or damaged message" -- "$S" decrypt x4io
-check "--raw prints it anyway" 0 "printed as it decrypts (--raw)" -- "$S" decrypt --raw x4io
+check "a cut group" 1 "the message: wrong password or damaged message" -- "$S" decrypt "$CUT"
+check "--raw prints it anyway" 0 "printed as it decrypts (--raw)" -- "$S" decrypt --raw "$CUT"
 echo Hel > want.txt; same "--raw output" out.txt want.txt
-printf 'x4io/L4WM+XW4yJMnw==\nx4io\nx4io/L4WM+XW4yJMnw==\n' > mixed.txt
+printf '%s\n' "$DEFAULT" "$CUT" "$DEFAULT" > mixed.txt
 "$S" decrypt --keep-going < mixed.txt > out.txt 2> err.txt
 rc=$?
 printf 'Hello, world\n\nHello, world\n' > want.txt
@@ -330,7 +333,16 @@ printf 'Hello, world\n\nHello, world\n' > want.txt
   grep -q "line 2: wrong password or damaged message" err.txt &&
   grep -q "1 of 3 lines failed" err.txt && pass ||
   fail "--keep-going: status $rc, out $(od -c out.txt | head -3), err $(cat err.txt)"
-printf 'x4io\0' > cut.bin
+printf '%s\0' "$CUT" > cut.bin
+# What the check cannot catch: a bit flipped in the middle keeps the length.
+"$S" encrypt --password-file pw.txt "Pay 100 EUR to Bob" > pay.txt
+python3 -c 'import base64, sys
+raw = bytearray(base64.b64decode(open(sys.argv[1]).read()))
+raw[4] ^= ord("1") ^ ord("9")
+print(base64.b64encode(bytes(raw)).decode())' pay.txt > tampered.txt
+check "a bit flipped in the middle is not caught" 0 "" -- \
+  "$S" decrypt --strict --utf8 --password-file pw.txt "$(cat tampered.txt)"
+echo "Pay 900 EUR to Bob" > want.txt; same "the changed message" out.txt want.txt
 STDIN=cut.bin check "-z records too" 1 "record 1: wrong password or damaged message" -- "$S" decrypt -z
 
 echo "== inputs and outputs"
@@ -446,7 +458,7 @@ if ! command -v script > /dev/null; then
 else
   (sleep 1; printf 'password\n'; sleep 0.5; printf 'password\n') |
     on_tty "'$S' encrypt --ask-password 'Hello, world'" > tty.txt
-  if grep -qx "+ipoYT4heZQnB5moMg==" tty.txt && ! grep -q "^password" tty.txt &&
+  if grep -qx "$WITH_PASSWORD" tty.txt && ! grep -q "^password" tty.txt &&
      grep -q "Password again" tty.txt; then pass; else fail "ask-password twice: $(cat tty.txt)"; fi
   (sleep 1; printf 'password\n'; sleep 0.5; printf 'other\n') |
     on_tty "'$S' encrypt --ask-password hi; echo status \$?" > tty.txt

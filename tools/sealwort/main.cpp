@@ -77,7 +77,11 @@ CLI::App *AddMessageCommand(CLI::App &app, bool decrypt, MessageOptions &options
   command->footer(decrypt ? R"(Examples:
   sealwort decrypt x4io/L4WM+XW4yJMnw==
   sealwort decrypt --password-file pw.txt < ciphertexts.txt > messages.txt
-  sealwort decrypt -z --password-env PW < ciphertexts.bin)"
+  sealwort decrypt -z --password-env PW < ciphertexts.bin
+
+The check catches a cut or extended ciphertext and about 299 of 300 wrong
+passwords, never a change that keeps the length and the last byte: the
+format has no integrity protection (VERDICTS in sealwort(1)).)"
                           : R"(Examples:
   sealwort encrypt "Hello, world"
   sealwort encrypt --ask-password "Meet at noon"

@@ -61,13 +61,20 @@ void Examples(std::ostringstream &out, const std::string &footer) {
 }
 
 constexpr const char *kVerdicts = R"(.SH VERDICTS
-A message ciphertext carries no check value, but its format has one
-property a wrong password or damaged text almost never keeps: the decrypted
-bytes end exactly at the message's terminating zero, the last byte the
-Base64 text decodes to.
+A message ciphertext carries no check value, but under the right password
+the decrypted bytes end exactly at the message's terminating zero, the last
+byte the Base64 text decodes to.
 \fBdecrypt\fR requires it: a message that fails it, and text that is not
 Base64 at all, is "wrong password or damaged message" (exit status 1, the
 line named).
+The check catches a cut or extended ciphertext and about 299 of 300 wrong
+passwords; for one pair of passwords, whole message lengths pass or fail
+together.
+It cannot catch a change that keeps the length and the last byte: the
+format has no integrity protection, and a bit flipped in the middle
+decrypts to a changed message with exit status 0.
+Where integrity matters, keep a check value of your own beside the
+ciphertext.
 \fB\-\-keep\-going\fR reports every failing line and leaves its output line
 empty; \fB\-\-raw\fR prints what the library gives anyway, with a warning.
 \fB\-\-strict\fR fails, on top of that, on a message of control bytes or, with
