@@ -53,7 +53,7 @@ endif()
 # The C# wrapper, as source a .NET project compiles in, with Mono's map of
 # the library's name.
 install(FILES "${PROJECT_SOURCE_DIR}/bindings/dotnet/Sealwort.cs"
-              "${PROJECT_SOURCE_DIR}/bindings/dotnet/Sealwort.dll.config"
+              "${PROJECT_SOURCE_DIR}/bindings/dotnet/Sealwort.Net.dll.config"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/sealwort/dotnet" COMPONENT Development)
 
 install(EXPORT SealwortTargets NAMESPACE Sealwort:: DESTINATION "${SEALWORT_CMAKE_DIR}"

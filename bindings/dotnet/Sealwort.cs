@@ -224,9 +224,9 @@ namespace Sealwort
 
         private static Encoding MakeLocalEncoding()
         {
-            if (Environment.OSVersion.Platform != PlatformID.Win32NT) return new UTF8Encoding(false, true);
-            return Encoding.GetEncoding((int)NativeMethods.GetACP(), EncoderFallback.ExceptionFallback,
-                                        DecoderFallback.ReplacementFallback);
+            int codePage = Environment.OSVersion.Platform == PlatformID.Win32NT ? (int)NativeMethods.GetACP() : 65001;
+            return Encoding.GetEncoding(codePage, EncoderFallback.ExceptionFallback,
+                                        new DecoderReplacementFallback("\uFFFD"));
         }
 
         // A text as the library's C string: its bytes in `encoding` and a zero,
@@ -291,7 +291,7 @@ namespace Sealwort
             if (data == null) throw new ArgumentNullException(name);
             if (key == null) throw new ArgumentNullException("key");
             if (key.Length > MaxKeyLength)
-                throw new SealwortException("key is " + key.Length + " bytes; the longest AES key is " + MaxKeyLength);
+                throw new SealwortException("key is " + key.Length + " bytes; the longest is " + MaxKeyLength);
             if (data.Length > limit)
                 throw new SealwortException(name + " is " + data.Length + " bytes; the longest is " + limit);
         }

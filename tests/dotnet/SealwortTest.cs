@@ -1,7 +1,12 @@
-// The C# wrapper against the library just built, under Mono: known answers,
-// AES against the Python and C tests' values, the UTF-8 forms, and refusals.
+// The C# wrapper against the library just built, under Mono, built as the
+// README says: its own assembly Sealwort.Net.dll with Sealwort.Net.dll.config
+// beside it.  The call contract's known answers, verdicts and refusals
+// (SEALWORT_CONTRACT), text the marshaller could not have decoded, the UTF-8
+// forms, and the rule that only SealwortException and ArgumentException
+// leave the wrapper.
 using System;
 using System.Collections.Generic;
+using System.IO;
 using System.Text;
 using Sealwort;
 
@@ -9,15 +14,18 @@ static class SealwortTest
 {
     static int passed, failed;
 
+    static string Show(object value)
+    {
+        return value is byte[] ? BitConverter.ToString((byte[])value) : Convert.ToString(value);
+    }
+
     static void Expect(string name, Func<object> call, object expected)
     {
         try
         {
             object got = call();
-            string a = got is byte[] ? BitConverter.ToString((byte[])got) : Convert.ToString(got);
-            string b = expected is byte[] ? BitConverter.ToString((byte[])expected) : Convert.ToString(expected);
-            if (a == b) { ++passed; return; }
-            Console.Error.WriteLine(name + ": got " + a + ", want " + b);
+            if (Show(got) == Show(expected)) { ++passed; return; }
+            Console.Error.WriteLine(name + ": got " + Show(got) + ", want " + Show(expected));
         }
         catch (Exception e)
         {
@@ -52,18 +60,112 @@ static class SealwortTest
         return bytes;
     }
 
+    // A contract field's bytes.
+    static byte[] Field(string field)
+    {
+        return field.StartsWith("hex:") ? Hex(field.Substring(4)) : Encoding.UTF8.GetBytes(field);
+    }
+
+    static readonly Encoding Latin1 = Encoding.GetEncoding(28591);
+
+    // The wrapper's methods for the contract's functions: byte arguments as
+    // Latin-1 strings (every byte a character), text results as bytes.
+    static object Run(string function, byte[][] a)
+    {
+        Func<byte[], string> s = b => Latin1.GetString(b);
+        switch (function)
+        {
+            case "EncryptMessage": return Field(Cipher.EncryptMessage(s(a[0]), Latin1));
+            case "DecryptMessage": return Latin1.GetBytes(Cipher.DecryptMessage(s(a[0]), Latin1));
+            case "EncryptMessageWithPassword": return Field(Cipher.EncryptMessage(s(a[0]), s(a[1]), Latin1));
+            case "DecryptMessageWithPassword":
+                return Latin1.GetBytes(Cipher.DecryptMessage(s(a[0]), s(a[1]), Latin1));
+            case "EncryptMessageWithPasswordAndUTF8":
+                return Field(Cipher.EncryptMessageUtf8(s(a[0]), Encoding.UTF8.GetString(a[1])));
+            case "AES_Encrypt": return Cipher.AesEncrypt(a[0], a[1]);
+            case "AES_Decrypt": return Cipher.AesDecrypt(a[0], a[1]);
+        }
+        throw new InvalidOperationException("no method for " + function);
+    }
+
+    static void Contract(string path)
+    {
+        foreach (string line in File.ReadAllLines(path))
+        {
+            if (line.Length == 0 || line.StartsWith("#")) continue;
+            string[] f = line.Split('\t');
+            var arguments = new List<byte[]>();
+            for (int i = 3; i < f.Length; ++i) arguments.Add(Field(f[i]));
+            byte[][] a = arguments.ToArray();
+            string name = f[0] + " " + f[1] + " " + f[2];
+            if (f[0] == "answer" || f[0] == "default")
+            {
+                Expect(name, () => Run(f[1], a), Field(f[2]));
+            }
+            else if (f[0] == "verdict")
+            {
+                string ciphertext = Encoding.ASCII.GetString(a[0]), password = Encoding.ASCII.GetString(a[1]);
+                if (f[2] == "ok")
+                {
+                    Expect(name, () => Cipher.DecryptMessage(password, ciphertext), Encoding.UTF8.GetString(a[2]));
+                    Expect(name + " (UTF-8)", () => Cipher.DecryptMessageUtf8(password, ciphertext),
+                           Encoding.UTF8.GetString(a[2]));
+                }
+                else
+                {
+                    Throws<SealwortException>(name, () => Cipher.DecryptMessage(password, ciphertext),
+                                              "wrong password or damaged message");
+                    Throws<SealwortException>(name + " (UTF-8)", () => Cipher.DecryptMessageUtf8(password, ciphertext),
+                                              "wrong password or damaged message");
+                    Expect(name + ", check: false", () => Cipher.DecryptMessage(password, ciphertext, false) != null,
+                           true);
+                }
+            }
+            else if (f[0] == "failure")
+            {
+                Throws<SealwortException>(name, () => Run(f[1], a), f[2]);
+            }
+        }
+    }
+
+    // Whatever the ciphertext, a checked decryption gives text or
+    // SealwortException, and an unchecked one gives text.
+    static void OnlyOurs(string name, Action call, bool check)
+    {
+        try
+        {
+            call();
+            ++passed;
+        }
+        catch (SealwortException) when (check) { ++passed; }
+        catch (Exception e)
+        {
+            Console.Error.WriteLine(name + ": " + e.GetType().Name + ": " + e.Message);
+            ++failed;
+        }
+    }
+
     static int Main()
     {
-        Expect("EncryptMessage", () => Cipher.EncryptMessage("Hello, world"), "x4io/L4WM+XW4yJMnw==");
-        Expect("DecryptMessage", () => Cipher.DecryptMessage("x4io/L4WM+XW4yJMnw=="), "Hello, world");
-        Expect("EncryptMessage(password)", () => Cipher.EncryptMessage("password", "Hello, world"),
-               "+ipoYT4heZQnB5moMg==");
-        Expect("DecryptMessage(password)", () => Cipher.DecryptMessage("password", "+ipoYT4heZQnB5moMg=="),
-               "Hello, world");
-        Expect("EncryptMessageUtf8", () => Cipher.EncryptMessageUtf8("Hello, world"), "x4io/L4WM+XW4yJMnw==");
-        Expect("AesEncrypt empty", () => Cipher.AesEncrypt(new byte[0], new byte[0]),
-               Hex("783ba765b8ae27909364945c57dcf917"));
-        Expect("AesDecrypt", () => Cipher.AesDecrypt(Hex("783ba765b8ae27909364945c57dcf917"), new byte[0]).Length, 0);
+        Contract(Environment.GetEnvironmentVariable("SEALWORT_CONTRACT"));
+
+        // Bytes no UTF-8 decoder takes: once an unhandled ExecutionEngineException.
+        string cafe = Cipher.EncryptMessage("password", "caf\u00e9", Latin1);
+        Expect("a Windows-1252 message as Latin-1", () => Cipher.DecryptMessage("password", cafe, Latin1), "caf\u00e9");
+        Expect("the same as UTF-8 text", () => Cipher.DecryptMessage("password", cafe), "caf\ufffd");
+        Expect("and through the UTF-8 form", () => Cipher.DecryptMessageUtf8("password", cafe), "caf\ufffd");
+        var rng = new Random(11);
+        for (int i = 0; i < 300; ++i)
+        {
+            string message = cafe, password = "wrong-" + rng.Next();
+            OnlyOurs("wrong password " + password, () => Cipher.DecryptMessage(password, message), true);
+            OnlyOurs("wrong password, unchecked " + password, () => Cipher.DecryptMessage(password, message, false),
+                     false);
+            OnlyOurs("wrong password, UTF-8 " + password, () => Cipher.DecryptMessageUtf8(password, message, false),
+                     false);
+        }
+        Throws<SealwortException>("over the message limit", () => Cipher.EncryptMessageUtf8(new string('\u20ac', 536870912)),
+                                  "message is 1610612736 bytes; the longest is 1610612732");
 
         foreach (string text in new[] { "\u20ac", "Gr\u00fc\u00dfe, caf\u00e9", "\u65e5\u672c\u8a9e", "\U0001f600" })
         {
@@ -83,12 +185,6 @@ static class SealwortTest
         Throws<SealwortException>("wrong key", () => Cipher.AesDecrypt(
             Cipher.AesEncrypt(Encoding.ASCII.GetBytes("data"), Encoding.ASCII.GetBytes("right")),
             Encoding.ASCII.GetBytes("wrong key!")), "wrong key or damaged ciphertext");
-        Throws<SealwortException>("damaged", () => Cipher.AesDecrypt(new byte[15], new byte[0]),
-                                  "wrong key or damaged ciphertext");
-        Throws<SealwortException>("key too long", () => Cipher.AesEncrypt(new byte[1], new byte[33]),
-                                  "the longest AES key is 32");
-        Throws<SealwortException>("empty password", () => Cipher.EncryptMessage("", "m"), "empty password");
-        Throws<SealwortException>("empty message", () => Cipher.EncryptMessageUtf8(""), "empty message");
         Throws<SealwortException>("NUL", () => Cipher.EncryptMessage("a\0b"), "NUL");
         Throws<ArgumentNullException>("null data", () => Cipher.AesEncrypt(null, new byte[0]), "data");
         Throws<EncoderFallbackException>("lone surrogate", () => Cipher.EncryptMessageUtf8("\udc80"), "");
