@@ -10,6 +10,7 @@
 
 #include "api/library.h"
 #include "sealwort.h"
+#include "support/contract.h"
 #include "support/counting_provider.h"
 
 namespace sealwort::test {
@@ -59,7 +60,9 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   go.store(true);
   for (auto &thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
-  for (const auto &r : results) EXPECT_EQ(r, "+ipoYT4heZQnB5moMg==");
+  const std::string answer =
+      ContractAnswer("answer", "EncryptMessageWithPassword", {"password", "Hello, world"});
+  for (const auto &r : results) EXPECT_EQ(r, answer);
   EXPECT_EQ(AcquiredContexts(), 1);
   EXPECT_TRUE(g_defaultPassphrase.initialized.load());
   EXPECT_EQ(std::string(g_defaultPassphrase.text).size(), 36u);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sealwort.h"
+#include "support/contract.h"
 #include "support/functions.h"
 
 namespace sealwort::test {
@@ -23,6 +24,11 @@ constexpr int kTrials = 300;
 constexpr int kThreads = 8;
 constexpr int kForksPerTrial = 3;
 constexpr unsigned kChildSeconds = 5;
+
+// Read before any fork, from the call contract.
+const std::string kDefaultAnswer = ContractAnswer("default", "EncryptMessage", {"Hello, world"});
+const std::string kPasswordAnswer =
+    ContractAnswer("answer", "EncryptMessageWithPassword", {"password", "Hello, world"});
 
 // Every cipher function once, each decryption on its encryption's output;
 // 0 when all give the known answers.
@@ -35,9 +41,8 @@ int CheckEveryFunction() {
     const std::optional<std::string> cipher = Call(f, in);
     if (!cipher) return 1;
     const std::string name = f.name;
-    if (name == "Sealwort_EncryptMessage" && *cipher != "x4io/L4WM+XW4yJMnw==") return 2;
-    if (name == "Sealwort_EncryptMessageWithPassword" && *cipher != "+ipoYT4heZQnB5moMg==")
-      return 2;
+    if (name == "Sealwort_EncryptMessage" && *cipher != kDefaultAnswer) return 2;
+    if (name == "Sealwort_EncryptMessageWithPassword" && *cipher != kPasswordAnswer) return 2;
     std::string decryption = name;
     decryption.replace(decryption.find("Encrypt"), 7, "Decrypt");
     for (const Function &d : kFunctions)

@@ -2,27 +2,40 @@
 // the real CryptoAPI, round trips, the default passphrase, and failures.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "sealwort.h"
 #include "sealwort_build_config.h"
+#include "support/contract.h"
 #include "support/functions.h"
 
 namespace sealwort::test {
 namespace {
 
-bool DefaultPassphraseIsTheShippedOne() {
-  return config::DefaultPassphrase() == "erHilcRlngDrYtq6apMc4R-ge48DaatmaK2D";
-}
-
-TEST(MessageFunctions, KnownAnswersOfTheRealCryptoApi) {
-  EXPECT_EQ(Call(Sealwort_EncryptMessageWithPassword, "password", "Hello, world"),
-            "+ipoYT4heZQnB5moMg==");
-  EXPECT_EQ(Call(Sealwort_DecryptMessageWithPassword, "password", "+ipoYT4heZQnB5moMg=="),
-            "Hello, world");
-  if (!DefaultPassphraseIsTheShippedOne()) GTEST_SKIP() << "built with another default passphrase";
-  EXPECT_EQ(Call(Sealwort_EncryptMessage, "Hello, world"), "x4io/L4WM+XW4yJMnw==");
-  EXPECT_EQ(Call(Sealwort_DecryptMessage, "x4io/L4WM+XW4yJMnw=="), "Hello, world");
+// The call contract's answers of the real CryptoAPI, and the default
+// passphrase's answers for this build.
+TEST(MessageFunctions, TheContractsKnownAnswers) {
+  int rows = 0;
+  for (const char *kind : {"answer", "default"}) {
+    for (const ContractRow &row : ContractRows(kind)) {
+      const auto &a = row.arguments;
+      std::optional<std::string> got;
+      if (row.name == "EncryptMessage")
+        got = Call(Sealwort_EncryptMessage, a.at(0));
+      else if (row.name == "DecryptMessage")
+        got = Call(Sealwort_DecryptMessage, a.at(0));
+      else if (row.name == "EncryptMessageWithPassword")
+        got = Call(Sealwort_EncryptMessageWithPassword, a.at(0), a.at(1));
+      else if (row.name == "DecryptMessageWithPassword")
+        got = Call(Sealwort_DecryptMessageWithPassword, a.at(0), a.at(1));
+      else
+        continue;  // the AES and UTF-8 rows have tests of their own
+      EXPECT_EQ(got, row.result) << kind << " " << row.name;
+      ++rows;
+    }
+  }
+  EXPECT_GE(rows, 6);
 }
 
 TEST(MessageFunctions, TextLengthFollowsMessageLength) {

@@ -4,9 +4,15 @@ copy; "system": the loader's libsealwort.so.1), and it gives the known
 answers.  usage: check_installed.py bundled|system"""
 import os
 import sys
+from typing import List, Tuple
 
 import sealwort
 from sealwort import _native
+
+# The call contract's reader, beside the tests (the venv runs isolated).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
+                                "support"))
+import contract  # noqa: E402
 
 
 def main() -> int:
@@ -19,12 +25,16 @@ def main() -> int:
     if _native.path != expected:
         print(f"loaded {_native.path}, expected {expected}", file=sys.stderr)
         return 1
-    answers = [
-        (sealwort.encrypt_message("Hello, world"), "x4io/L4WM+XW4yJMnw=="),
-        (sealwort.decrypt_message_with_password("password", "+ipoYT4heZQnB5moMg=="), b"Hello, world"),
-        (sealwort.decrypt_message_utf8(sealwort.encrypt_message_utf8("\u20ac")), "\u20ac"),
-        (sealwort.aes_encrypt(b"", b"").hex(), "783ba765b8ae27909364945c57dcf917"),
-    ]
+    euro = "\u20ac".encode()
+    answers: List[Tuple[bytes, bytes]] = [
+        (sealwort.decrypt_message_utf8(sealwort.encrypt_message_utf8(euro.decode())).encode(), euro)]
+    for row in contract.rows("default") + contract.rows("answer"):
+        if row.name == "EncryptMessage":
+            answers.append((sealwort.encrypt_message(*row.arguments).encode(), row.result))
+        elif row.name == "DecryptMessageWithPassword":
+            answers.append((sealwort.decrypt_message_with_password(*row.arguments), row.result))
+        elif row.name == "AES_Encrypt":
+            answers.append((sealwort.aes_encrypt(*row.arguments), row.result))
     for got, want in answers:
         if got != want:
             print(f"got {got!r}, want {want!r}", file=sys.stderr)

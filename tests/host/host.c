@@ -6,10 +6,13 @@
  *
  * usage: host LIBRARY
  * The text inputs are Latin-1/cp1252 bytes: the Linux run selects a Latin-1
- * locale, Windows uses its ANSI code page 1252. */
+ * locale, Windows uses its ANSI code page 1252.  With SEALWORT_TEST_PASSPHRASE
+ * set, the password-less functions' lines are made by their password twins
+ * under it: what a build of that default passphrase must print. */
 #include <locale.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "library.h"
@@ -70,9 +73,13 @@ static void PrintText(int index, const char *password, const char *message, int 
   printf("\n");
 }
 
+static const char *passphrase;
+
+/* The password-less functions (0, 1, 5, 6) and their password twins. */
 static void Text2(int index, const char *message) {
   char *out = NULL;
-  const int ok = FN(Message2, index)(message, &out);
+  const int ok = passphrase ? FN(Message3, index + 2)(passphrase, message, &out)
+                            : FN(Message2, index)(message, &out);
   PrintText(index, NULL, message, ok, out);
 }
 
@@ -119,6 +126,7 @@ int main(int argc, char **argv) {
     return 1;
   }
 #endif
+  passphrase = getenv("SEALWORT_TEST_PASSPHRASE");
   library = LoadTheLibrary(argv[1]);
   if (library == NULL || !Resolve(library)) {
     fprintf(stderr, "cannot load %s\n", argv[1]);

@@ -11,7 +11,15 @@
 # (The Debian packages have a test of their own, debian_test.sh.)
 # -DBUILD_DIR= -DWORK_DIR= -DSOURCE_DIR= -DPROJECT_SOURCE_DIR= -DC_COMPILER=
 #  -DCXX_COMPILER= -DLIBDIR= (the install's library folder, relative)
+#  -DCONTRACT= (the build's call contract)
 file(REMOVE_RECURSE "${WORK_DIR}")
+
+# The default passphrase's ciphertext of "Hello, world", from the contract.
+file(STRINGS "${CONTRACT}" default_row REGEX "^default\tEncryptMessage\t[^\t]*\tHello, world$")
+string(REGEX REPLACE "^default\tEncryptMessage\t([^\t]*)\t.*" "\\1" DEFAULT_ANSWER "${default_row}")
+if(NOT DEFAULT_ANSWER)
+  message(FATAL_ERROR "${CONTRACT} has no default row for \"Hello, world\"")
+endif()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -73,12 +81,12 @@ message(STATUS "find_package: ${last_output}")
 set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
 build_with_pkg_config(consumer_pkgconfig "${prefix}/${LIBDIR}")
 run("${prefix}/bin/sealwort" encrypt "Hello, world")
-if(NOT last_output STREQUAL "x4io/L4WM+XW4yJMnw==\n")
+if(NOT last_output STREQUAL "${DEFAULT_ANSWER}\n")
   message(FATAL_ERROR "the installed command printed: ${last_output}")
 endif()
 # The installed module finds the installed library by itself.
 set(ENV{PYTHONPATH} "${prefix}/lib/python3/site-packages")
-run(/usr/bin/python3 -c "import sealwort\nprint(sealwort.decrypt_message('x4io/L4WM+XW4yJMnw=='))")
+run(/usr/bin/python3 -c "import sealwort\nprint(sealwort.decrypt_message('${DEFAULT_ANSWER}'))")
 unset(ENV{PYTHONPATH})
 if(NOT last_output STREQUAL "b'Hello, world'\n")
   message(FATAL_ERROR "the installed Python module printed: ${last_output}")

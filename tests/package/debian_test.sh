@@ -44,13 +44,17 @@ export PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=$libdir/pkgconfig PKG_CONFIG_SYSROOT_D
 unset PKG_CONFIG_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
 export LD_LIBRARY_PATH=$libdir
 "$work/consumer"
-[ "$("$root/usr/bin/sealwort" encrypt "Hello, world")" = "x4io/L4WM+XW4yJMnw==" ] || fail "the command"
+# The packages are built with the shipped settings: the committed contract's answers.
+default=$(awk -F'\t' '$1 == "default" && $2 == "EncryptMessage" && $4 == "Hello, world" { print $3 }' \
+  "$source/tests/data/contract.tsv")
+[ -n "$default" ] || fail "no default answer in the contract"
+[ "$("$root/usr/bin/sealwort" encrypt "Hello, world")" = "$default" ] || fail "the command"
 PYTHONPATH=$root/usr/lib/python3/dist-packages python3 -I -c '
 import sys; sys.path.insert(0, sys.argv[1])
 import sealwort, sqlite3
 assert sealwort.__file__.startswith(sys.argv[1]), sealwort.__file__
-assert sealwort.encrypt_message("Hello, world") == "x4io/L4WM+XW4yJMnw=="
+assert sealwort.encrypt_message("Hello, world") == sys.argv[3]
 db = sqlite3.connect(":memory:"); db.enable_load_extension(True); db.load_extension(sys.argv[2])
-assert db.execute("SELECT sealwort_decrypt(?)", ("x4io/L4WM+XW4yJMnw==",)).fetchone()[0] == "Hello, world"
-' "$root/usr/lib/python3/dist-packages" "$libdir/sqlite3/libsealwort_sqlite.so"
+assert db.execute("SELECT sealwort_decrypt(?)", (sys.argv[3],)).fetchone()[0] == "Hello, world"
+' "$root/usr/lib/python3/dist-packages" "$libdir/sqlite3/libsealwort_sqlite.so" "$default"
 echo "Debian packages: ${debs[*]##*/}"

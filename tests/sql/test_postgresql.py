@@ -19,6 +19,7 @@ from typing import Iterator, List, Optional, Tuple
 
 import pytest
 
+import contract
 import sql_cases
 
 BINDIR = os.environ["SEALWORT_PG_BINDIR"]
@@ -430,3 +431,16 @@ def test_a_result_too_long_for_a_value_is_refused_before_any_work(server: Server
     result = server.psql("SELECT sealwort_encrypt(repeat('x', 810000000))", check=False)
     assert "ERROR:  sealwort_encrypt: the result would be 1080000004 bytes; the longest value" \
         " is 1073741819" in result.stderr
+
+
+@pytest.mark.parametrize("verdict", contract.verdicts(), ids=lambda v: str(v.case))
+def test_the_message_check_gives_the_contracts_verdict(server: Server,
+                                                       verdict: contract.Verdict) -> None:
+    arguments = (verdict.ciphertext, verdict.password)
+    if verdict.plaintext is None:
+        result = server.psql(f"SELECT sealwort_decrypt({literal(arguments[0])},"
+                             f" {literal(arguments[1])})", check=False)
+        assert "ERROR:  sealwort_decrypt: wrong password or damaged message" in result.stderr
+        assert call(server, "sealwort_try_decrypt", arguments) is None
+    else:
+        assert call(server, "sealwort_decrypt", arguments) == verdict.plaintext.decode()

@@ -12,6 +12,7 @@ from typing import Iterator, Tuple
 
 import pytest
 
+import contract
 import sql_cases
 
 EXTENSION = os.environ["SEALWORT_SQLITE_EXTENSION"]
@@ -181,3 +182,17 @@ def test_a_bit_flipped_in_the_middle_decrypts_changed_and_unflagged(
     assert call(db, "sealwort_decrypt", (tampered, "pw")) == "Pay 900 EUR to Bob"
     raw[-1] ^= 1
     assert call(db, "sealwort_try_decrypt", (base64.b64encode(bytes(raw)).decode(), "pw")) is None
+
+
+@pytest.mark.parametrize("verdict", contract.verdicts(), ids=lambda v: str(v.case))
+def test_the_message_check_gives_the_contracts_verdict(db: sqlite3.Connection,
+                                                       verdict: contract.Verdict) -> None:
+    arguments = (verdict.ciphertext, verdict.password)
+    if verdict.plaintext is None:
+        with pytest.raises(sqlite3.OperationalError,
+                           match="^sealwort_decrypt: wrong password or damaged message$"):
+            call(db, "sealwort_decrypt", arguments)
+        assert call(db, "sealwort_try_decrypt", arguments) is None
+    else:
+        assert call(db, "sealwort_decrypt", arguments) == verdict.plaintext.decode()
+        assert call(db, "sealwort_decrypt_bytes", arguments) == verdict.plaintext

@@ -1,0 +1,52 @@
+// The call contract (tests/data/contract.tsv, the build's copy at
+// SEALWORT_TEST_CONTRACT) for the C and C++ tests.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sealwort::test {
+
+struct ContractRow {
+  std::string kind, name, result;
+  std::vector<std::string> arguments;
+};
+
+// A field's bytes: its text, or the bytes after "hex:".
+inline std::string ContractValue(const std::string &field) {
+  if (field.rfind("hex:", 0) != 0) return field;
+  std::string bytes;
+  for (std::size_t i = 4; i + 1 < field.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(field.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+inline std::vector<ContractRow> ContractRows(const std::string &kind) {
+  std::ifstream in(SEALWORT_TEST_CONTRACT);
+  if (!in) throw std::runtime_error("cannot read " SEALWORT_TEST_CONTRACT);
+  std::vector<ContractRow> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');)
+      fields.push_back(ContractValue(field));
+    if (line.back() == '\t') fields.emplace_back();
+    if (fields.size() < 3 || fields[0] != kind) continue;
+    rows.push_back({fields[0], fields[1], fields[2], {fields.begin() + 3, fields.end()}});
+  }
+  return rows;
+}
+
+// The result of the row of `kind` for `function` over `arguments`.
+inline std::string ContractAnswer(const std::string &kind, const std::string &function,
+                                  const std::vector<std::string> &arguments) {
+  for (const ContractRow &row : ContractRows(kind))
+    if (row.name == function && row.arguments == arguments) return row.result;
+  throw std::runtime_error("no contract row " + kind + " " + function);
+}
+
+}  // namespace sealwort::test
