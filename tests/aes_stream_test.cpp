@@ -3,8 +3,7 @@
 // refuse every ciphertext the one-shot transform refuses.
 #include <gtest/gtest.h>
 
-#include <cryptopp/cryptlib.h>
-
+#include <optional>
 #include <random>
 
 #include "aes/aes_stream.h"
@@ -25,8 +24,13 @@ void CheckRefusals();
 
 // Feeds `data` through the stream in pieces of random sizes up to
 // `maxPiece`, checking each Update against its stated bound.
+std::optional<std::size_t> Last(std::size_t n) { return n; }
+std::optional<std::size_t> Last(std::optional<std::size_t> n) { return n; }
+
+// ...and its Final; empty where that refuses the stream.
 template <typename Stream>
-Bytes Pipe(Stream &stream, const Bytes &data, std::mt19937 &rng, std::size_t maxPiece) {
+std::optional<Bytes> Pipe(Stream &stream, const Bytes &data, std::mt19937 &rng,
+                          std::size_t maxPiece) {
   Bytes out;
   std::uniform_int_distribution<std::size_t> pieceSize(0, maxPiece);
   for (std::size_t done = 0; done < data.size();) {
@@ -38,8 +42,9 @@ Bytes Pipe(Stream &stream, const Bytes &data, std::mt19937 &rng, std::size_t max
     done += piece;
   }
   Bytes tail(aes::kBlockSize);
-  const std::size_t n = stream.Final(tail.data());
-  out.insert(out.end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(n));
+  const std::optional<std::size_t> n = Last(stream.Final(tail.data()));
+  if (!n) return std::nullopt;
+  out.insert(out.end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(*n));
   return out;
 }
 
@@ -65,13 +70,13 @@ void CheckSizes() {
       const CryptoPP::SecByteBlock keyBlock = aes::MakeKeyBlock(key.data(), key.size());
 
       aes::EncryptStream encrypt(keyBlock, kIv);
-      const Bytes cipher = Pipe(encrypt, plain, rng, maxPiece);
+      const Bytes cipher = Pipe(encrypt, plain, rng, maxPiece).value();
       const HostBuffer oneShot = aes::Encrypt(plain.data(), plain.size(), keyBlock, kIv);
       ASSERT_EQ(cipher, Bytes(oneShot.bytes(), oneShot.bytes() + oneShot.size()));
       ASSERT_EQ(cipher, OpenSslAes(true, plain, keyBlock.data(), kIv));
 
       aes::DecryptStream decrypt(keyBlock, kIv);
-      ASSERT_EQ(Pipe(decrypt, cipher, rng, maxPiece), plain);
+      ASSERT_EQ(Pipe(decrypt, cipher, rng, maxPiece), std::optional<Bytes>(plain));
     }
   }
 }
@@ -93,10 +98,9 @@ void CheckRefusals() {
   std::mt19937 rng(7);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW(aes::Decrypt(c.cipher.data(), c.cipher.size(), keyBlock, kIv),
-                 CryptoPP::InvalidCiphertext);
+    EXPECT_FALSE(aes::Decrypt(c.cipher.data(), c.cipher.size(), keyBlock, kIv).has_value());
     aes::DecryptStream decrypt(keyBlock, kIv);
-    EXPECT_THROW(Pipe(decrypt, c.cipher, rng, 64), CryptoPP::InvalidCiphertext);
+    EXPECT_FALSE(Pipe(decrypt, c.cipher, rng, 64).has_value());
   }
 }
 

@@ -85,7 +85,7 @@ TEST(AesKnownAnswers, NistCbcVectors) {
 
       Bytes padded = v.cipher;
       padded.insert(padded.end(), produced.end() - aes::kBlockSize, produced.end());
-      const HostBuffer decrypted = aes::Decrypt(padded.data(), padded.size(), key, iv);
+      const HostBuffer decrypted = aes::Decrypt(padded.data(), padded.size(), key, iv).value();
       EXPECT_EQ(Hex(decrypted.bytes(), decrypted.size()), Hex(v.plain));
     }
   });

@@ -1,7 +1,5 @@
 #include "sql_functions.h"
 
-#include <cryptopp/cryptlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -228,6 +226,7 @@ int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *argumen
   unsigned char *to = result.Allocate(most);
   if (to == nullptr) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
   std::size_t written = 0;
+  // Whether the engine let it run to the end.
   const auto run = [&](auto &stream) {
     for (std::size_t done = 0; done < input.length;) {
       if (Interrupted(host)) return false;
@@ -235,22 +234,19 @@ int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *argumen
       written += stream.Update(input.data + done, n, to + written);
       done += n;
     }
-    written += stream.Final(to + written);
     return true;
   };
-  bool finished;
   if (decrypt) {
     sealwort::aes::DecryptStream stream(keyBlock, sealwort::config::kAesIv);
-    try {
-      finished = run(stream);
-    } catch (const CryptoPP::InvalidCiphertext &) {
-      return Fail(out, SEALWORT_SQL_REFUSED, kWrongKey);
-    }
+    if (!run(stream)) return Fail(out, SEALWORT_SQL_INTERRUPTED, "cancelled");
+    const std::optional<std::size_t> last = stream.Final(to + written);
+    if (!last) return Fail(out, SEALWORT_SQL_REFUSED, kWrongKey);
+    written += *last;
   } else {
     sealwort::aes::EncryptStream stream(keyBlock, sealwort::config::kAesIv);
-    finished = run(stream);
+    if (!run(stream)) return Fail(out, SEALWORT_SQL_INTERRUPTED, "cancelled");
+    written += stream.Final(to + written);
   }
-  if (!finished) return Fail(out, SEALWORT_SQL_INTERRUPTED, "cancelled");
   if (decrypt && form == SEALWORT_SQL_TEXT)
     return GiveText(out, result, std::string_view(reinterpret_cast<const char *>(to), written),
                     SEALWORT_SQL_AES_DECRYPT, try_);

@@ -69,8 +69,8 @@ std::size_t DecryptStream::Update(const unsigned char *in, std::size_t length, u
   return Run(mode_, pending_, pendingLength_, in, length, out, release);
 }
 
-std::size_t DecryptStream::Final(unsigned char *out) {
-  if (pendingLength_ != kBlockSize) Refuse("ciphertext length is not a positive multiple of 16");
+std::optional<std::size_t> DecryptStream::Final(unsigned char *out) {
+  if (pendingLength_ != kBlockSize) return std::nullopt;  // not a positive multiple of 16
   unsigned char last[kBlockSize];
   mode_.Process(last, pending_, kBlockSize);
   pendingLength_ = 0;
@@ -78,7 +78,7 @@ std::size_t DecryptStream::Final(unsigned char *out) {
   const std::size_t length = kBlockSize - pad;
   if (pad != 0) std::memcpy(out, last, length);
   Wipe(last, kBlockSize);
-  if (pad == 0) Refuse("invalid PKCS #7 block padding");
+  if (pad == 0) return std::nullopt;  // invalid PKCS #7 padding
   return length;
 }
 

@@ -6,6 +6,7 @@
 #include <cryptopp/secblock.h>
 
 #include <cstddef>
+#include <optional>
 
 #include "aes/aes_transform.h"
 #include "aes/cbc.h"
@@ -30,14 +31,14 @@ class EncryptStream {
 
 // Holds the last ciphertext block back until Final, which checks its
 // padding and writes the last 0 to 15 plaintext bytes; `out` needs room
-// as for EncryptStream.  Final throws CryptoPP::InvalidCiphertext for a
-// length of 0 or not a multiple of 16 and for bad padding.
+// as for EncryptStream.  Final's verdict is empty where the ciphertext
+// does not decrypt: a length of 0 or not a multiple of 16, or bad padding.
 class DecryptStream {
  public:
   DecryptStream(const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
   ~DecryptStream();
   std::size_t Update(const unsigned char *in, std::size_t length, unsigned char *out);
-  std::size_t Final(unsigned char *out);
+  std::optional<std::size_t> Final(unsigned char *out);
 
  private:
   CbcDecryptor mode_;

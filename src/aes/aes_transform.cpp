@@ -1,7 +1,6 @@
 #include "aes/aes_transform.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "aes/cbc.h"
 #include "aes/padding.h"
@@ -26,8 +25,6 @@ namespace {
 // padded length and may be `data` itself.
 void EncryptInto(const unsigned char *data, std::size_t length, unsigned char *out,
                  const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
-  if (length > static_cast<std::size_t>(kMaxPlaintext))
-    throw std::length_error("the ciphertext length would not fit a signed 32-bit count");
   CbcEncryptor mode(keyBlock, iv);
   const std::size_t whole = length / kBlockSize * kBlockSize;
   mode.Process(out, data, whole);
@@ -52,7 +49,7 @@ std::size_t PaddedLength(std::size_t length) {
 HostBuffer Encrypt(const unsigned char *data, std::size_t length,
                    const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
   // Every byte of the area is ciphertext, so it needs no zero fill.
-  HostBuffer out(length > static_cast<std::size_t>(kMaxPlaintext) ? 0 : PaddedLength(length));
+  HostBuffer out(PaddedLength(length));
   EncryptInto(data, length, out.bytes(), keyBlock, iv);
   return out;
 }
@@ -60,15 +57,15 @@ HostBuffer Encrypt(const unsigned char *data, std::size_t length,
 HostBuffer Encrypt(HostBuffer plain, const CryptoPP::SecByteBlock &keyBlock,
                    const unsigned char (&iv)[kBlockSize]) {
   const std::size_t length = plain.size();
-  if (length <= static_cast<std::size_t>(kMaxPlaintext)) plain.resize(PaddedLength(length));
+  plain.resize(PaddedLength(length));
   EncryptInto(plain.bytes(), length, plain.bytes(), keyBlock, iv);
   return plain;
 }
 
-HostBuffer Decrypt(const unsigned char *data, std::size_t length,
-                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
-  if (length == 0 || length % kBlockSize != 0)
-    Refuse("ciphertext length is not a positive multiple of 16");
+std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
+                                  const CryptoPP::SecByteBlock &keyBlock,
+                                  const unsigned char (&iv)[kBlockSize]) {
+  if (length == 0 || length % kBlockSize != 0) return std::nullopt;
   CbcDecryptor mode(keyBlock, iv);
   // The plaintext is written to a ciphertext-sized area that is handed out
   // as it is; the padding's place is zeroed, so no byte past the plaintext
@@ -78,8 +75,8 @@ HostBuffer Decrypt(const unsigned char *data, std::size_t length,
   mode.Process(plain, data, length);
   const std::size_t pad = PaddingLength(plain + length - kBlockSize);
   if (pad == 0) {
-    std::memset(plain, 0, length);
-    Refuse("invalid PKCS #7 block padding");
+    Wipe(plain, length);
+    return std::nullopt;
   }
   std::memset(plain + length - pad, 0, pad);
   out.resize(length - pad);

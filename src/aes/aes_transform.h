@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "aes/block.h"
 #include "common/host_buffer.h"
@@ -15,17 +16,19 @@ namespace sealwort::aes {
 // SecByteBlock wipes it when it is released.
 CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLength);
 
-// Both return a buffer for the host; a decryption's bytes past its size
-// are zero.  Both throw on failure: CryptoPP::InvalidCiphertext for a ciphertext length
-// of 0 or not a multiple of 16 and for bad padding, std::length_error for a
-// plaintext longer than kMaxPlaintext, std::bad_alloc when memory runs out.
+// The ciphertext, as a buffer for the host, of at most kMaxPlaintext bytes
+// (the caller checks the length); only memory can fail (std::bad_alloc).
 HostBuffer Encrypt(const unsigned char *data, std::size_t length,
                    const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
 // Encrypts a buffer's bytes in its own area, grown by the padding: a
 // conversion's result needs no second buffer of its size.
 HostBuffer Encrypt(HostBuffer plain, const CryptoPP::SecByteBlock &keyBlock,
                    const unsigned char (&iv)[kBlockSize]);
-HostBuffer Decrypt(const unsigned char *data, std::size_t length,
-                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
+// The plaintext, as a buffer for the host whose bytes past its size are
+// zero; empty where the ciphertext does not decrypt (a length of 0 or not
+// a multiple of 16, or bad padding).  Only memory throws.
+std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
+                                  const CryptoPP::SecByteBlock &keyBlock,
+                                  const unsigned char (&iv)[kBlockSize]);
 
 }  // namespace sealwort::aes

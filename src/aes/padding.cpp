@@ -1,7 +1,5 @@
 #include "aes/padding.h"
 
-#include <cryptopp/cryptlib.h>
-
 #include <cstring>
 
 namespace sealwort::aes {
@@ -21,7 +19,5 @@ std::size_t PaddingLength(const unsigned char *block) {
   }
   return bad != 0 ? 0 : pad;
 }
-
-void Refuse(const char *why) { throw CryptoPP::InvalidCiphertext(why); }
 
 }  // namespace sealwort::aes

@@ -1,4 +1,4 @@
-// PKCS #7 padding of the last block, and the refusal of a ciphertext.
+// PKCS #7 padding of the last block.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,5 @@ void FillPadding(unsigned char *block, std::size_t rest);
 // The pad count of a decrypted last block, or 0 when its padding is not
 // valid PKCS #7.  Takes the same time whatever the block holds.
 std::size_t PaddingLength(const unsigned char *block);
-
-// Throws CryptoPP::InvalidCiphertext.
-[[noreturn]] void Refuse(const char *why);
 
 }  // namespace sealwort::aes

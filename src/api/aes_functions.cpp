@@ -1,5 +1,7 @@
 // The four AES functions: the key block, the transform under the build's
 // IV, and for the UTF-8 forms the conversion around it.
+#include <optional>
+
 #include "aes/aes_transform.h"
 #include "api/boundary.h"
 #include "common/host_buffer.h"
@@ -11,19 +13,31 @@ namespace sealwort {
 
 namespace {
 
-HostBuffer Transform(const unsigned char *data, std::size_t length,
-                     const CryptoPP::SecByteBlock &keyBlock, Direction direction, Text text) {
+bool FitsOneShot(std::size_t length) {
+  return length <= static_cast<std::size_t>(aes::kMaxPlaintext);
+}
+
+// The result, or nothing where the input is refused: a plaintext past
+// kMaxPlaintext, a ciphertext that does not decrypt.
+std::optional<HostBuffer> Transform(const unsigned char *data, std::size_t length,
+                                    const CryptoPP::SecByteBlock &keyBlock, Direction direction,
+                                    Text text) {
   if (direction == Direction::Encrypt) {
-    if (text == Text::AsIs) return aes::Encrypt(data, length, keyBlock, config::kAesIv);
+    if (text == Text::AsIs) {
+      if (!FitsOneShot(length)) return std::nullopt;
+      return aes::Encrypt(data, length, keyBlock, config::kAesIv);
+    }
     Converted utf8 = ToUtf8Bytes(reinterpret_cast<const char *>(data), length);
+    if (!FitsOneShot(utf8.view().size())) return std::nullopt;
     // A converted text is encrypted in its own buffer.
     if (utf8.owns()) return aes::Encrypt(utf8.take(), keyBlock, config::kAesIv);
     return aes::Encrypt(data, length, keyBlock, config::kAesIv);
   }
-  HostBuffer plain = aes::Decrypt(data, length, keyBlock, config::kAesIv);
-  if (text == Text::AsIs) return plain;
-  Converted local = FromUtf8Bytes(plain.data(), plain.size());
-  return local.owns() ? local.take() : std::move(plain);
+  std::optional<HostBuffer> plain = aes::Decrypt(data, length, keyBlock, config::kAesIv);
+  if (!plain || text == Text::AsIs) return plain;
+  Converted local = FromUtf8Bytes(plain->data(), plain->size());
+  if (local.owns()) return local.take();
+  return plain;
 }
 
 int RunAes(const unsigned char *pData, std::int32_t nDataLen, const unsigned char *pKey,
@@ -36,11 +50,11 @@ int RunAes(const unsigned char *pData, std::int32_t nDataLen, const unsigned cha
   return ContainFailures([&] {
     const CryptoPP::SecByteBlock keyBlock =
         aes::MakeKeyBlock(pKey, static_cast<std::size_t>(nKeyLen));
-    HostBuffer out =
+    std::optional<HostBuffer> out =
         Transform(pData, static_cast<std::size_t>(nDataLen), keyBlock, direction, text);
-    if (out.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    *pnOutLen = static_cast<std::int32_t>(out.size());
-    *ppOut = reinterpret_cast<unsigned char *>(out.release());
+    if (!out || out->size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    *pnOutLen = static_cast<std::int32_t>(out->size());
+    *ppOut = reinterpret_cast<unsigned char *>(out->release());
     return true;
   });
 }

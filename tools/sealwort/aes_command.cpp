@@ -1,9 +1,8 @@
 // aes-encrypt and aes-decrypt: files of any size stream through the
 // library's CBC transform in constant memory; the --utf8 forms convert
 // the whole text, so they read it whole, within the library's limit.
-#include <cryptopp/cryptlib.h>
-
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "aes/aes_stream.h"
@@ -137,11 +136,9 @@ void Stream(const AesOptions &options, Input &in, const SecretText &key, Sink &s
       sink.Put(out.data(), stream.Update(data, n, out.data()));
       progress.Update(read);
     }
-    try {
-      sink.Put(out.data(), stream.Final(out.data()));
-    } catch (const CryptoPP::Exception &) {
-      throw Failure(kWrongKey);
-    }
+    const std::optional<std::size_t> last = stream.Final(out.data());
+    if (!last) throw Failure(kWrongKey);
+    sink.Put(out.data(), *last);
   }
   progress.Clear();
   sink.Finish();
