@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sealwort.h"
 #include "sealwort_build_config.h"
@@ -36,6 +37,21 @@ TEST(MessageFunctions, TheContractsKnownAnswers) {
     }
   }
   EXPECT_GE(rows, 6);
+}
+
+// The C functions have no verdict: every row of the contract's decrypts,
+// and the rows the check accepts give their plaintext.
+TEST(MessageFunctions, EveryVerdictRowDecryptsInC) {
+  const std::vector<ContractRow> rows = ContractRows("verdict");
+  ASSERT_GE(rows.size(), 6u);
+  for (const ContractRow &row : rows) {
+    const std::optional<std::string> plain =
+        Call(Sealwort_DecryptMessageWithPassword, row.arguments.at(1), row.arguments.at(0));
+    ASSERT_TRUE(plain.has_value()) << row.name;
+    if (row.result == "ok") {
+      EXPECT_EQ(plain, row.arguments.at(2)) << row.name;
+    }
+  }
 }
 
 TEST(MessageFunctions, TextLengthFollowsMessageLength) {
