@@ -108,6 +108,11 @@ extern "C" {
  * spaces, line breaks, ...) are skipped wherever they stand.  On success
  * *ppszResult receives the decrypted text up to its first zero byte.  A
  * wrong password is not detected: the call succeeds with meaningless text.
+ * The one check the format allows, which the command, the bindings and
+ * the SQL functions apply: the text's Base64 alphabet characters times 3/4
+ * equal strlen(*ppszResult) + 1.  It rejects a cut or extended text and
+ * about 299 of 300 wrong passwords, never a change that keeps the length
+ * and the last byte: the format has no integrity protection.
  *
  * pszPassword is used byte for byte (never converted) and must be non-null
  * and non-empty.  Return 0 when ppszResult is NULL (checked first, before
