@@ -42,11 +42,15 @@ lacks() {  # lacks NAME FILE TEXT
 on_tty() { script -qec "$1" /dev/null | tr -d '\r'; }
 
 S=$SEALWORT
+# Files are made the user's own, as secrets' files should be: one that
+# others can read draws a warning.  The data is made readable below.
+umask 077
 DEFAULT=$(contract default EncryptMessage "Hello, world")
 WITH_PASSWORD=$(contract answer EncryptMessageWithPassword password "Hello, world")
 CUT=${DEFAULT:0:4}  # a first Base64 group: the message's first 3 bytes
 printf 'password\n' > pw.txt
 head -c 100000 /dev/urandom > data.bin
+chmod 644 data.bin
 head -c 32 /dev/urandom > key.bin
 
 echo "== messages: known answers, TEXT, records of standard input"
@@ -150,7 +154,7 @@ check "unset key variable" 2 "environment variable NO_SUCH_KEY is not set" -- \
   "$S" aes-encrypt --key-env NO_SUCH_KEY data.bin
 check "endless key file" 2 "the key file /dev/zero is longer than 32 bytes" -- \
   timeout 5 "$S" aes-encrypt --key-file /dev/zero data.bin
-check "hex text as a key file" 2 "holds hex text, not raw key bytes; pass hex digits with --key-hex or --key-env" -- \
+check "hex text as a key file" 2 "holds hex text, not raw key bytes; --key-format hex reads the file as hex digits" -- \
   "$S" aes-encrypt --key-file hex.key data.bin
 STDIN=data.bin check "key and data both on standard input" 2 "cannot both be standard input" -- \
   "$S" aes-encrypt --key-file - -o x.enc
@@ -158,7 +162,10 @@ check "key too long" 2 "at most 32" -- "$S" aes-encrypt --key-hex "$(printf '%06
 check "hex with a space" 2 "holds a separator" -- "$S" aes-encrypt --key-hex "00 11" data.bin
 check "hex with 0x" 2 "starts with 0x" -- "$S" aes-encrypt --key-hex 0x0011 data.bin
 check "odd hex" 2 "odd number of hex digits (3)" -- "$S" aes-encrypt --key-hex 123 data.bin
-check "not hex" 2 "'z', which is not a hex digit" -- "$S" aes-encrypt --key-hex zz data.bin
+check "not hex" 2 "a character that is not a hex digit, at position 1" -- "$S" aes-encrypt --key-hex zz data.bin
+check "a bad key variable shows no byte of it" 2 "--key-env KEY holds a character that is not a hex digit, at position 1" -- \
+  env KEY=s3cr3t "$S" aes-encrypt --key-env KEY data.bin
+lacks "no byte of the secret" err.txt "'s'"
 check "no key" 2 "a key is needed" -- "$S" aes-encrypt data.bin
 check "two keys" 2 "excludes" -- "$S" aes-encrypt --key-hex 00 --key-file key.bin data.bin
 check "deliberate empty key" 0 "" -- "$S" aes-encrypt --key-hex "" data.bin -o empty-key.enc
@@ -357,7 +364,22 @@ for key in "00112233" "00112233\n" "00112233\r\n"; do
     "$S" aes-encrypt --key-file text.key data.bin -o t.enc
 done
 openssl rand -hex 32 > rand.key
-check "openssl rand -hex 32 gets the hint" 2 "xxd -r -p" -- "$S" aes-encrypt --key-file rand.key data.bin -o t.enc
+check "openssl rand -hex 32 gets the hint" 2 "--key-format hex reads the file as hex digits" -- \
+  "$S" aes-encrypt --key-file rand.key data.bin -o t.enc
+# The hint's ways through give the key each means.
+check "--key-format hex reads hex text" 0 "" -- \
+  "$S" aes-encrypt --key-format hex --key-file rand.key data.bin -o hex-file.enc
+"$S" aes-encrypt --key-hex "$(cat rand.key)" data.bin -o hex-option.enc
+same "--key-format hex is --key-hex" hex-file.enc hex-option.enc
+printf 1234 > pin.key  # a PIN-like key that the library takes as it is
+"$S" aes-encrypt --key-format raw --key-file pin.key data.bin -o pin-file.enc
+"$S" aes-encrypt --key-hex 31323334 data.bin -o pin-hex.enc
+same "--key-format raw takes the bytes as they are" pin-file.enc pin-hex.enc
+check "and decrypts by the same way" 0 "" -- \
+  "$S" aes-decrypt --key-format raw --key-file pin.key pin-hex.enc -o pin.dec
+same "the PIN key's plaintext" pin.dec data.bin
+check "--key-format needs --key-file" 2 "--key-format requires --key-file" -- \
+  "$S" aes-encrypt --key-format raw --key-hex 00 data.bin
 echo mysecretkey > line.key
 check "a line of text as a key file" 2 "holds a line of text, not raw key bytes" -- \
   "$S" aes-encrypt --key-file line.key data.bin -o t.enc
@@ -440,6 +462,21 @@ fi
 echo password > perm/pw.fifo
 wait "$job" && pass || fail "the password from a FIFO"
 
+echo "== secrets' files as users have them"
+printf '\xef\xbb\xbfpassword\r\n' > bom.txt  # as Windows editors save it
+check "a byte order mark is not part of the password" 0 "" -- \
+  "$S" encrypt --password-file bom.txt "Hello, world"
+echo "$WITH_PASSWORD" > want.txt; same "the password without its mark" out.txt want.txt
+cp pw.txt open-pw.txt; chmod 644 open-pw.txt
+check "a password file others can read draws a warning" 0 \
+  "warning: the password file open-pw.txt can be read by other users (mode 0644); chmod 600 it" -- \
+  "$S" encrypt --password-file open-pw.txt "Hello, world"
+echo "$WITH_PASSWORD" > want.txt; same "and is used" out.txt want.txt
+check "-q keeps that quiet too" 0 "" -- "$S" encrypt -q --password-file open-pw.txt hi
+cp key.bin open.key; chmod 640 open.key
+check "a key file the group can read draws a warning" 0 "the key file open.key can be read by other users (mode 0640)" -- \
+  "$S" aes-encrypt --key-file open.key data.bin -o open.enc
+
 echo "== a wrong password is probably the reason"
 # Under the default passphrase this ciphertext decrypts to control bytes.
 bad=$("$S" encrypt --password-file pw.txt "$(printf 'ab\001cd')")
@@ -464,6 +501,10 @@ else
     on_tty "'$S' encrypt --ask-password hi; echo status \$?" > tty.txt
   holds "a mismatch is refused" tty.txt "the passwords do not match"
   holds "a mismatch is usage" tty.txt "status 2"
+  (sleep 1; printf 'password\n') |
+    on_tty "'$S' decrypt --password-file - '$WITH_PASSWORD'; stty -a" > tty.txt
+  if grep -qx "Hello, world" tty.txt && ! grep -q "^password" tty.txt && grep -qw echo tty.txt &&
+     ! grep -qw -- -echo tty.txt; then pass; else fail "a password typed on standard input: $(cat tty.txt)"; fi
   on_tty "'$S' encrypt --ask-password hi & sleep 1; kill -TERM \$!; wait \$!; stty -a" > tty.txt
   if grep -qw echo tty.txt && ! grep -qw -- -echo tty.txt; then pass; else fail "echo after TERM: $(cat tty.txt)"; fi
   on_tty "'$S' aes-encrypt --key-hex 00 data.bin; echo status \$?" > tty.txt

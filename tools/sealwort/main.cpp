@@ -117,13 +117,14 @@ format has no integrity protection (VERDICTS in sealwort(1)).)"
     options.decrypt = decrypt;
     options.password.file = given.file.get();
     options.password.env = given.env.get();
+    options.password.quiet = options.quiet;
     RunMessage(options);
   });
   return command;
 }
 
 struct KeyOptions {
-  Given hex, file, env, input, output;
+  Given hex, file, env, input, output, format;
 };
 
 CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOptions &given) {
@@ -156,6 +157,14 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
                          ->add_option("--key-env", given.env.value,
                                       "Read the key as hex digits from environment variable NAME")
                          ->type_name("NAME");
+  given.format.option =
+      command
+          ->add_option("--key-format", given.format.value,
+                       "How --key-file is read: 'raw', its bytes as they are, or 'hex', hex "
+                       "digits; without it, raw bytes, refusing a file that looks like text")
+          ->type_name("FORMAT")
+          ->check(CLI::IsMember({"raw", "hex"}))
+          ->needs(given.file.option);
   given.hex.option->excludes(given.file.option)->excludes(given.env.option);
   given.file.option->excludes(given.env.option);
   command->add_flag("--utf8", options.utf8,
@@ -179,6 +188,11 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
     options.key.hex = given.hex.get();
     options.key.file = given.file.get();
     options.key.env = given.env.get();
+    const std::optional<std::string> format = given.format.get();
+    options.key.format = !format          ? KeyFormat::Checked
+                         : *format == "hex" ? KeyFormat::Hex
+                                            : KeyFormat::Raw;
+    options.key.quiet = options.quiet;
     for (auto *path : {&given.input, &given.output})
       if (path->get() && path->value.empty())
         throw UsageError(std::string(path == &given.input ? "INPUT" : "-o") +

@@ -1,6 +1,7 @@
 #include "secrets.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,8 +39,21 @@ void RefuseTheData(const Input &file, const char *option, bool stdinTaken) {
                      " is standard input, which carries the data");
 }
 
+// A secret's file that the group or others may read, as ssh warns of a key.
+void WarnIfReadableByOthers(const Input &file, const char *what, bool quiet) {
+  if (quiet || !file.mode() || (*file.mode() & 077) == 0) return;
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(*file.mode() & 07777));
+  Warn(std::string(what) + " " + file.name() + " can be read by other users (mode " + mode +
+       "); chmod 600 it");
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The first line, without its LF or CRLF: one rule for both endings, the
-// limit counting the password alone.  Reads no further than the limit.
+// limit counting the password alone.  Reads no further than the limit.  A
+// leading UTF-8 byte order mark, which Windows editors write, is not part
+// of it.
 SecretText ReadFirstLine(Input &in) {
   SecretText line;
   unsigned char c = 0;
@@ -50,6 +64,9 @@ SecretText ReadFirstLine(Input &in) {
     line.push_back(static_cast<char>(c));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.view().substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    line = SecretText(line.view().data() + kByteOrderMark.size(),
+                      line.size() - kByteOrderMark.size());
   if (line.size() > kMaxPasswordBytes)
     throw UsageError("the first line of " + in.name() + " is longer than " +
                      std::to_string(kMaxPasswordBytes) + " bytes");
@@ -72,8 +89,8 @@ int HexValue(char c) {
 // the key.
 void RefuseText(std::string_view bytes, const std::string &name) {
   const char *const hint =
-      "; pass hex digits with --key-hex or --key-env, or make the raw key with "
-      "`xxd -r -p HEXFILE > key.bin`";
+      "; --key-format hex reads the file as hex digits, --key-format raw takes its bytes as "
+      "they are";
   std::string_view body = bytes;
   const bool lineBreak = !body.empty() && body.back() == '\n';
   if (lineBreak) body.remove_suffix(1);
@@ -94,7 +111,8 @@ Secret ReadPassword(const SecretSource &source, bool stdinTaken, bool confirm) {
     RequireFileName(*source.file, "--password-file");
     Input in(*source.file);
     RefuseTheData(in, "--password-file", stdinTaken);
-    secret.value = ReadFirstLine(in);
+    WarnIfReadableByOthers(in, "the password file", source.quiet);
+    secret.value = in.isStandardInput() && IsTerminal(0) ? ReadTerminalLine(0) : ReadFirstLine(in);
     secret.file = in.id();
     secret.fileName = in.name();
     if (secret.value.empty()) throw UsageError("the first line of " + in.name() + " is empty");
@@ -114,11 +132,14 @@ Secret ReadPassword(const SecretSource &source, bool stdinTaken, bool confirm) {
 SecretText DecodeHex(std::string_view hex, const std::string &what) {
   if (hex.size() >= 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X'))
     throw UsageError(what + " starts with 0x; give the hex digits alone");
-  for (const char c : hex) {
+  for (std::size_t i = 0; i < hex.size(); ++i) {
+    const char c = hex[i];
     if (std::strchr(" \t\n\r:", c) != nullptr && c != '\0')
       throw UsageError(what + " holds a separator; write the hex digits together");
+    // Where, never what: the digits are the secret.
     if (!IsHexDigit(c))
-      throw UsageError(what + " holds '" + std::string(1, c) + "', which is not a hex digit");
+      throw UsageError(what + " holds a character that is not a hex digit, at position " +
+                       std::to_string(i + 1));
   }
   if (hex.size() % 2 != 0)
     throw UsageError(what + " has an odd number of hex digits (" + std::to_string(hex.size()) +
@@ -139,6 +160,7 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
     RequireFileName(*source.file, "--key-file");
     Input in(*source.file);
     RefuseTheData(in, "--key-file", stdinTaken);
+    WarnIfReadableByOthers(in, "the key file", source.quiet);
     // Room for a key written as hex text with a CRLF, the usual mistake,
     // and a byte more; an endless file ends there at once.
     unsigned char bytes[2 * kMaxKeyBytes + 3];
@@ -148,8 +170,15 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
     secret.file = in.id();
     secret.fileName = in.name();
     if (n == 0) throw UsageError("the key file " + in.name() + " is empty");
-    RefuseText(secret.value.view(), in.name());
-    if (n > kMaxKeyBytes)
+    if (source.format == KeyFormat::Hex) {
+      std::string_view digits = secret.value.view();
+      if (!digits.empty() && digits.back() == '\n') digits.remove_suffix(1);
+      if (!digits.empty() && digits.back() == '\r') digits.remove_suffix(1);
+      secret.value = DecodeHex(digits, "the key file " + in.name());
+    } else if (source.format == KeyFormat::Checked) {
+      RefuseText(secret.value.view(), in.name());
+    }
+    if (secret.value.size() > kMaxKeyBytes)
       throw UsageError("the key file " + in.name() + " is longer than " +
                        std::to_string(kMaxKeyBytes) + " bytes");
   } else {

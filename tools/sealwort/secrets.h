@@ -16,11 +16,17 @@ namespace sealwort::cli {
 inline constexpr std::size_t kMaxPasswordBytes = 4096;
 inline constexpr std::size_t kMaxKeyBytes = SEALWORT_MAX_KEY_LENGTH;
 
+// How a key file is read: raw bytes, refusing what looks like text (a key
+// written as hex, a line with its line break), as they are, or as hex text.
+enum class KeyFormat { Checked, Raw, Hex };
+
 struct SecretSource {
   std::optional<std::string> file;  // the first line (password) or the raw bytes (key); "-": stdin
   std::optional<std::string> env;   // an environment variable's value
   std::optional<std::string> hex;   // keys only: hex digits given as an option
   bool ask = false;                 // passwords only: from the terminal without echo
+  KeyFormat format = KeyFormat::Checked;  // keys only: how the file is read
+  bool quiet = false;                     // no warning about a file others can read
 };
 
 struct Secret {

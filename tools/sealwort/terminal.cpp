@@ -18,9 +18,24 @@ namespace {
 
 class Terminal {
  public:
-  Terminal() {
+  Terminal() : owned_(true) {
     fd_ = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) throw UsageError("--ask-password needs a terminal");
+    Quiet();
+  }
+  // A terminal the process has already, which stays open.
+  explicit Terminal(int fd) : fd_(fd), owned_(false) { Quiet(); }
+  ~Terminal() {
+    if (quiet_) {
+      tcsetattr(fd_, TCSAFLUSH, &saved_);
+      RestoreOnSignal(fd_, nullptr);
+    }
+    if (owned_) close(fd_);
+  }
+  Terminal(const Terminal &) = delete;
+  Terminal &operator=(const Terminal &) = delete;
+
+  void Quiet() {
     if (tcgetattr(fd_, &saved_) == 0) {
       termios quiet = saved_;
       quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
@@ -29,15 +44,6 @@ class Terminal {
       if (!quiet_) RestoreOnSignal(fd_, nullptr);
     }
   }
-  ~Terminal() {
-    if (quiet_) {
-      tcsetattr(fd_, TCSAFLUSH, &saved_);
-      RestoreOnSignal(fd_, nullptr);
-    }
-    close(fd_);
-  }
-  Terminal(const Terminal &) = delete;
-  Terminal &operator=(const Terminal &) = delete;
 
   void Say(const char *text) {
     for (std::size_t left = std::strlen(text); left > 0;) {
@@ -49,7 +55,8 @@ class Terminal {
     }
   }
 
-  SecretText ReadLine() {
+  // With `newline`, the line break the echo kept off is written back.
+  SecretText ReadLine(bool newline = true) {
     SecretText line;
     char c = '\0';
     for (;;) {
@@ -67,17 +74,27 @@ class Terminal {
     if (line.size() > kMaxPasswordBytes)
       throw UsageError("the password is longer than " + std::to_string(kMaxPasswordBytes) +
                        " bytes");
-    Say("\n");
+    if (newline) Say("\n");
     return line;
   }
 
  private:
   int fd_;
+  bool owned_;
   termios saved_{};
   bool quiet_ = false;
 };
 
 }  // namespace
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+SecretText ReadTerminalLine(int fd) {
+  Terminal terminal(fd);
+  SecretText line = terminal.ReadLine(false);
+  if (line.empty()) throw UsageError("the password is empty");
+  return line;
+}
 
 SecretText AskPassword(bool confirm) {
   Terminal terminal;

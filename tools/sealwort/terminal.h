@@ -10,4 +10,10 @@ namespace sealwort::cli {
 // refuses a mismatch.
 SecretText AskPassword(bool confirm);
 
+bool IsTerminal(int fd);
+
+// One line typed at the terminal `fd` (standard input given as the password
+// file), with its echo off as for AskPassword, and no prompt.
+SecretText ReadTerminalLine(int fd);
+
 }  // namespace sealwort::cli
