@@ -25,10 +25,8 @@ constexpr int kThreads = 8;
 constexpr int kForksPerTrial = 3;
 constexpr unsigned kChildSeconds = 5;
 
-// Read before any fork, from the call contract.
-const std::string kDefaultAnswer = ContractAnswer("default", "EncryptMessage", {"Hello, world"});
-const std::string kPasswordAnswer =
-    ContractAnswer("answer", "EncryptMessageWithPassword", {"password", "Hello, world"});
+// From the call contract, read by the test before any fork.
+std::string kDefaultAnswer, kPasswordAnswer;
 
 // Every cipher function once, each decryption on its encryption's output;
 // 0 when all give the known answers.
@@ -85,6 +83,9 @@ int CheckEveryFunction() {
 }
 
 TEST(Fork, ChildrenOfAForkDuringFirstCallsCanCallEveryFunction) {
+  kDefaultAnswer = ContractAnswer("default", "EncryptMessage", {"Hello, world"});
+  kPasswordAnswer =
+      ContractAnswer("answer", "EncryptMessageWithPassword", {"password", "Hello, world"});
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer's allocator keeps its lock across fork(): children of a "
                   "multithreaded process hang inside it";
