@@ -332,6 +332,15 @@ check "not Base64" 1 "the message: wrong password or damaged message" -- "$S" de
 check "a cut group" 1 "the message: wrong password or damaged message" -- "$S" decrypt "$CUT"
 check "--raw prints it anyway" 0 "printed as it decrypts (--raw)" -- "$S" decrypt --raw "$CUT"
 echo Hel > want.txt; same "--raw output" out.txt want.txt
+printf '%s\n' "$DEFAULT" "$CUT" '!!!!' "$DEFAULT" > raw.txt
+"$S" decrypt --raw < raw.txt > out.txt 2> err.txt
+rc=$?
+[ "$rc" -eq 0 ] && [ "$(wc -l < err.txt)" -eq 2 ] &&
+  grep -q "line 2: wrong password or damaged message; printed as it decrypts" err.txt &&
+  grep -q "line 3: wrong password or damaged message; printed as it decrypts" err.txt &&
+  [ "$(wc -l < out.txt)" -eq 4 ] && pass ||
+  fail "--raw names every failing line: status $rc, err $(cat err.txt)"
+lacks "a passing message is no reason for a password hint" err.txt "probably"
 printf '%s\n' "$DEFAULT" "$CUT" "$DEFAULT" > mixed.txt
 "$S" decrypt --keep-going < mixed.txt > out.txt 2> err.txt
 rc=$?
@@ -477,10 +486,10 @@ cp key.bin open.key; chmod 640 open.key
 check "a key file the group can read draws a warning" 0 "the key file open.key can be read by other users (mode 0640)" -- \
   "$S" aes-encrypt --key-file open.key data.bin -o open.enc
 
-echo "== a wrong password is probably the reason"
+echo "== decrypted text that is not text"
 # Under the default passphrase this ciphertext decrypts to control bytes.
 bad=$("$S" encrypt --password-file pw.txt "$(printf 'ab\001cd')")
-check "control bytes warn" 0 "probably not the one it was encrypted with" -- \
+check "control bytes warn" 0 "the message decrypts to control bytes" -- \
   "$S" decrypt --password-file pw.txt "$bad"
 check "--strict makes it fail" 1 "control bytes" -- "$S" decrypt --strict --password-file pw.txt "$bad"
 check "-q keeps quiet" 0 "" -- "$S" decrypt -q --password-file pw.txt "$bad"

@@ -31,5 +31,28 @@ rc=$?
 "$S" aes-encrypt -q --key-hex 0011 --base64 big.bin | "$S" aes-decrypt --key-hex 0011 --base64 |
   cmp -s - big.bin && pass || fail "base64 round trip"
 
+# A line past the message limit: the run stops at it, naming the limit, or
+# with -k refuses that line alone and goes on, without holding it.
+limit=1610612732
+line() { head -c "$1" /dev/zero | tr '\0' x; }
+{ echo first; line $((limit + 1)); echo; echo last; } > long.txt
+"$S" encrypt < long.txt > out.txt 2> err.txt
+rc=$?
+[ "$rc" -eq 1 ] && grep -q "line 2 is longer than the longest message the library takes ($limit bytes)" err.txt &&
+  [ "$(wc -l < out.txt)" -eq 1 ] && pass || fail "a line past the limit: status $rc: $(cat err.txt)"
+/usr/bin/time -f %M -o peak.txt "$S" encrypt -k < long.txt > out.txt 2> err.txt
+rc=$?
+[ "$rc" -eq 1 ] && [ "$(wc -l < out.txt)" -eq 3 ] && [ "$(sed -n 2p out.txt)" = "" ] &&
+  [ "$(sed -n 3p out.txt)" = "$("$S" encrypt last)" ] &&
+  grep -q "line 2 is longer than the longest message the library takes ($limit bytes)" err.txt &&
+  grep -q "1 of 3 lines failed" err.txt && pass ||
+  fail "-k past a long line: status $rc, $(wc -l < out.txt) lines out: $(cat err.txt)"
+# It holds no more of the line than the limit: no doubling past it.
+[ "$(tail -n 1 peak.txt)" -lt $(((limit + 64 * 1024 * 1024) / 1024)) ] && pass ||
+  fail "-k held more than the limit: $(tail -n 1 peak.txt) KiB"
+{ echo first; line "$limit"; echo; } > limit.txt
+"$S" encrypt < limit.txt > /dev/null 2> err.txt && pass || fail "a line at the limit: $(cat err.txt)"
+rm -f long.txt limit.txt
+
 echo "large file: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

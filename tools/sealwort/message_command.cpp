@@ -54,48 +54,60 @@ bool Transform(bool decrypt, bool utf8, const SecretText &password, const std::s
 }
 
 // Records of standard input, each ended by `end` (the last may lack it),
-// none longer than `limit`.  In line mode a NUL byte makes the record one
-// that cannot be a message: the rest of it is skipped unread, or, when
-// `stopAtNul`, not read at all.
+// none longer than `limit` (`slack` more in line mode, for a CR).  In line
+// mode a NUL byte makes the record one that cannot be a message: the rest
+// of it is skipped unread, or, when `stop`, not read at all.  A record past
+// the limit stops the run, or, unless `stop`, is skipped to its end
+// without being held, in bounded memory.
 class RecordReader {
  public:
-  RecordReader(Input &in, char end, std::size_t limit, bool stopAtNul)
-      : in_(in), end_(end), limit_(limit), stopAtNul_(stopAtNul), buffer_(64 * 1024) {}
+  RecordReader(Input &in, char end, std::size_t limit, std::size_t slack, bool stop)
+      : in_(in), end_(end), limit_(limit), slack_(slack), stop_(stop), buffer_(64 * 1024) {}
 
   bool holdsNul() const { return holdsNul_; }
+  bool tooLong() const { return tooLong_; }
+  // What a record past the limit is told.
+  std::string TooLong(const std::string &name) const {
+    return name + " is longer than the longest message the library takes (" +
+           std::to_string(limit_) + " bytes)";
+  }
 
   // `name` names the record in a failure.
   template <typename Name>
   bool Next(std::string &record, Name name) {
     record.clear();
-    holdsNul_ = false;
+    holdsNul_ = tooLong_ = false;
     bool any = false;
     for (;;) {
       if (position_ == length_) {
         length_ = in_.Read(reinterpret_cast<unsigned char *>(buffer_.data()), buffer_.size());
         position_ = 0;
-        if (length_ == 0) return any;
+        if (length_ == 0) return any && Ended(record, name);
       }
       any = true;
       const char *start = buffer_.data() + position_;
       const auto *stop = static_cast<const char *>(std::memchr(start, end_, length_ - position_));
       const std::size_t take =
           stop != nullptr ? static_cast<std::size_t>(stop - start) : length_ - position_;
-      if (end_ != '\0' && !holdsNul_ && std::memchr(start, '\0', take) != nullptr) {
+      if (end_ != '\0' && !holdsNul_ && !tooLong_ &&
+          std::memchr(start, '\0', take) != nullptr) {
         holdsNul_ = true;
         record.clear();
-        if (stopAtNul_) return true;
+        if (stop_) return true;
       }
-      if (!holdsNul_) {
-        if (record.size() + take > limit_)
-          throw Failure(name() + " is longer than the longest message the library takes (" +
-                        std::to_string(limit_) + " bytes)");
+      if (!holdsNul_ && !tooLong_ && record.size() + take > limit_ + slack_) {
+        if (stop_) throw Failure(TooLong(name()));
+        tooLong_ = true;
+        std::string().swap(record);  // its memory too
+      }
+      if (!holdsNul_ && !tooLong_) {
+        Reserve(record, record.size() + take);
         record.append(start, take);
       }
       position_ += take;
       if (stop != nullptr) {
         ++position_;
-        return true;
+        return Ended(record, name);
       }
     }
   }
@@ -103,11 +115,36 @@ class RecordReader {
  private:
   Input &in_;
   char end_;
-  std::size_t limit_;
-  bool stopAtNul_;
+  // A long record gets room for the longest at once: its pages are touched
+  // only as it fills them, where doubling would reserve, and copy into,
+  // up to twice the limit.
+  void Reserve(std::string &record, std::size_t size) const {
+    constexpr std::size_t kLong = std::size_t{64} << 20;
+    if (size <= kLong || record.capacity() >= limit_ + slack_) return;
+    std::string room;
+    room.reserve(limit_ + slack_);
+    room.append(record);
+    record.swap(room);
+  }
+
+  // The slack is for a CR alone: a whole record one byte past the limit
+  // without one is past it too.
+  template <typename Name>
+  bool Ended(std::string &record, Name name) {
+    if (!holdsNul_ && !tooLong_ && record.size() > limit_ &&
+        !(record.size() == limit_ + 1 && record.back() == '\r')) {
+      if (stop_) throw Failure(TooLong(name()));
+      tooLong_ = true;
+      std::string().swap(record);
+    }
+    return true;
+  }
+
+  std::size_t limit_, slack_;
+  bool stop_;
   std::vector<char> buffer_;
   std::size_t position_ = 0, length_ = 0;
-  bool holdsNul_ = false;
+  bool holdsNul_ = false, tooLong_ = false;
 };
 
 class MessageRun {
@@ -117,9 +154,12 @@ class MessageRun {
 
   // `number` 0 is the message given as an argument, which is taken exactly
   // as given; a line of standard input loses the CR of a CRLF ending.
-  void Process(std::string record, long number, bool holdsNul) {
+  // `refusal`: why the reader already refused the record, or empty.
+  void Process(std::string record, long number, bool holdsNul,
+               const std::string &refusal = std::string()) {
     const char end = options_.null ? '\0' : '\n';
     try {
+      if (!refusal.empty()) throw RecordFailure(refusal);
       if (number > 0 && !options_.null && !record.empty() && record.back() == '\r')
         record.pop_back();
       if (holdsNul || record.find('\0') != std::string::npos)
@@ -172,9 +212,10 @@ class MessageRun {
     std::string bytes;
     if (!Transform(true, false, password_, record, bytes))
       throw RecordFailure(Where(number) + ": decryption failed: memory ran out");
-    if (!EndsAtTerminator(record, bytes.size())) {
+    const bool verdict = EndsAtTerminator(record, bytes.size());
+    if (!verdict) {
       if (!options_.raw) throw RecordFailure(Where(number) + ": " + kWrongPassword);
-      WarnOnce(Where(number) + ": " + kWrongPassword + "; printed as it decrypts (--raw)");
+      WarnAbout(Where(number) + ": " + kWrongPassword + "; printed as it decrypts (--raw)");
     }
     std::string result = bytes;
     if (options_.utf8 && !Transform(true, true, password_, record, result))
@@ -186,26 +227,24 @@ class MessageRun {
                           "carry; use -z for records ended by NUL");
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const bool invalidUtf8 = options_.utf8 && !IsValidUtf8(data, bytes.size());
+    // The verdict has spoken about the password: this is about the text.
     if (invalidUtf8 || HasControlBytes(data, bytes.size())) {
       const std::string message =
-          Where(number) + " decrypts to " + (invalidUtf8 ? "invalid UTF-8" : "control bytes") +
-          ": the password (or the build's default passphrase) is probably not the one it was "
-          "encrypted with";
+          Where(number) + " decrypts to " + (invalidUtf8 ? "invalid UTF-8" : "control bytes");
       if (options_.strict) throw RecordFailure(message);
-      WarnOnce(message);
+      if (verdict) WarnAbout(message);
     }
     return result;
   }
 
-  void WarnOnce(const std::string &message) {
-    if (!warned_ && !options_.quiet) Warn(message);
-    warned_ = true;
+  // One line for each record it concerns.
+  void WarnAbout(const std::string &message) const {
+    if (!options_.quiet) Warn(message);
   }
 
   const MessageOptions &options_;
   const SecretText &password_;
   Output &out_;
-  bool warned_ = false;
   long records_ = 0, failed_ = 0;
 };
 
@@ -231,13 +270,15 @@ void RunMessage(const MessageOptions &options) {
     // A decryption's input is Base64 text, which the library reads up to
     // the longest int32_t; a line may carry a CR more.
     const std::size_t limit =
-        (options.decrypt ? std::size_t{INT32_MAX - 1} : std::size_t{SEALWORT_MAX_MESSAGE_LENGTH}) +
-        (options.null ? 0 : 1);
-    RecordReader reader(*in, options.null ? '\0' : '\n', limit, !options.keepGoing);
+        options.decrypt ? std::size_t{INT32_MAX - 1} : std::size_t{SEALWORT_MAX_MESSAGE_LENGTH};
+    RecordReader reader(*in, options.null ? '\0' : '\n', limit, options.null ? 0 : 1,
+                        !options.keepGoing);
     std::string record;
     long number = 1;
     const auto name = [&] { return (options.null ? "record " : "line ") + std::to_string(number); };
-    for (; reader.Next(record, name); ++number) run.Process(record, number, reader.holdsNul());
+    for (; reader.Next(record, name); ++number)
+      run.Process(record, number, reader.holdsNul(),
+                  reader.tooLong() ? reader.TooLong(name()) : std::string());
   }
   out.Commit();
   run.Finish();
