@@ -86,8 +86,10 @@ TEST(Fork, ChildrenOfAForkDuringFirstCallsCanCallEveryFunction) {
   kDefaultAnswer = ContractAnswer("default", "EncryptMessage", {"Hello, world"});
   kPasswordAnswer =
       ContractAnswer("answer", "EncryptMessageWithPassword", {"password", "Hello, world"});
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "ThreadSanitizer's allocator keeps its lock across fork(): children of a "
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  // gdb shows the hung child in the sanitizer's allocator, waiting on a
+  // size-class lock another thread held at the fork.
+  GTEST_SKIP() << "the sanitizer's allocator keeps its lock across fork(): children of a "
                   "multithreaded process hang inside it";
 #endif
   for (int trial = 0; trial < kTrials; ++trial) {
