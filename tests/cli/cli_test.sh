@@ -3,9 +3,11 @@
 # round trips through files and pipes, every error path with its exit
 # status and one line on standard error, outputs to /dev/full, FIFOs,
 # links and devices, signals, a pseudo-terminal and the user's locale.
-# usage: cli_test.sh PATH_TO_SEALWORT  (SEALWORT_SANITIZED=1 for a sanitizer build)
+# usage: cli_test.sh PATH_TO_SEALWORT NO_TMPFILE_SHIM  (SEALWORT_SANITIZED=1 for a
+#        sanitizer build, under which the shim cannot be preloaded)
 set -u
 SEALWORT=$(realpath "$1")
+NO_TMPFILE=$(realpath "$2")
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
 
@@ -242,29 +244,83 @@ check "bad base64" 1 "not Base64" -- "$S" aes-decrypt --key-hex 00 --base64 mess
 printf 'AAAA=AAA\n' > inner-pad.b64
 check "padding inside base64" 1 "not Base64" -- "$S" aes-decrypt --key-hex 00 --base64 inner-pad.b64
 
-# A signal to a running job leaves the folder as it was.
-mkdir signals
-(
-  cd signals || exit 1
-  mkfifo in.fifo
-  before=$(ls -A)
-  for sig in INT TERM HUP QUIT PIPE ALRM USR1 XFSZ; do
-    (head -c 3000000 /dev/urandom; sleep 5) > in.fifo &
-    writer=$!
-    env --default-signal "$S" aes-decrypt --key-hex 00 in.fifo -o plain.out 2> /dev/null &
+# Every signal whose default ends the process, a fault's and the real-time
+# ones included, leaves the folder as it was: with O_TMPFILE, and without
+# it, where a named temporary file stands until the signal removes it.
+modes=(tmpfile)
+[ -n "${SEALWORT_SANITIZED:-}" ] || modes+=(named)
+for mode in "${modes[@]}"; do
+  rm -rf signals; mkdir signals
+  (
+    cd signals || exit 1
+    mkfifo in.fifo
+    before=$(ls -A)
+    preload=
+    [ "$mode" = named ] && preload=$NO_TMPFILE
+    for sig in INT TERM HUP QUIT PIPE ALRM USR1 USR2 XFSZ XCPU VTALRM PROF ABRT BUS SEGV FPE ILL \
+               TRAP SYS IO PWR STKFLT RTMIN RTMIN+1 RTMAX-1 RTMAX; do
+      (head -c 3000000 /dev/urandom; sleep 5) > in.fifo &
+      writer=$!
+      env --default-signal LD_PRELOAD="$preload" "$S" aes-decrypt --key-hex 00 in.fifo -o plain.out \
+        2> /dev/null &
+      job=$!
+      sleep 0.5
+      during=$(ls -A | grep -c '^\.sealwort-')
+      kill -"$sig" "$job"
+      wait "$job"
+      rc=$?
+      kill "$writer" 2> /dev/null; wait "$writer" 2> /dev/null
+      want=$((128 + $(kill -l "$sig")))
+      if [ "$mode" = named ] && [ "$during" -ne 1 ]; then
+        echo "fail $mode SIG$sig: no named temporary while it ran"
+      elif [ "$rc" -eq "$want" ] && [ "$(ls -A)" = "$before" ]; then echo pass
+      else echo "fail $mode SIG$sig: status $rc, folder: $(ls -A)"; fi
+    done
+  ) > signals.txt 2> /dev/null
+  while read -r verdict rest; do
+    if [ "$verdict" = pass ]; then pass; else fail "$rest"; fi
+  done < signals.txt
+done
+
+# A SIGKILL, which nothing can catch, at any moment of a replace: the
+# target is the old file or the new one, whole, and what may stay behind is
+# a 0600 temporary, never one others can read.
+for mode in "${modes[@]}"; do
+  rm -rf killed; mkdir killed
+  preload=
+  [ "$mode" = named ] && preload=$NO_TMPFILE
+  head -c 600000 /dev/urandom > killed/plain
+  "$S" aes-encrypt --key-hex 00 killed/plain -o killed/cipher
+  torn=0 open=0
+  for i in $(seq 1 60); do
+    echo old > killed/target; chmod 644 killed/target
+    LD_PRELOAD="$preload" "$S" aes-decrypt --key-hex 00 killed/cipher -o killed/target &
     job=$!
-    sleep 0.5
-    kill -"$sig" "$job"
-    wait "$job"
-    rc=$?
-    kill "$writer" 2> /dev/null; wait "$writer" 2> /dev/null
-    want=$((128 + $(kill -l "$sig")))
-    if [ "$rc" -eq "$want" ] && [ "$(ls -A)" = "$before" ]; then echo pass; else echo "fail SIG$sig: status $rc, folder: $(ls -A)"; fi
+    sleep "0.00$((RANDOM % 10))"
+    kill -KILL "$job" 2> /dev/null; wait "$job" 2> /dev/null
+    { [ "$(cat killed/target)" = old ] || cmp -s killed/target killed/plain; } || torn=$((torn + 1))
+    for left in killed/.sealwort-*; do
+      [ -e "$left" ] || continue
+      [ "$(stat -c %a "$left")" = 600 ] || open=$((open + 1))
+      rm -f "$left"
+    done
   done
-) > signals.txt 2> /dev/null
-while read -r verdict rest; do
-  if [ "$verdict" = pass ]; then pass; else fail "$rest"; fi
-done < signals.txt
+  [ "$torn" -eq 0 ] && pass || fail "$mode: $torn targets torn by a SIGKILL"
+  [ "$open" -eq 0 ] && pass || fail "$mode: $open temporaries left readable by others"
+done
+
+echo "== outputs a shell makes"
+printf 'hello\n' > small.txt
+"$S" aes-encrypt --key-hex 00 --base64 small.txt > want.txt
+check "-o >(...)" 0 "" -- bash -c '"$0" aes-encrypt --key-hex 00 --base64 small.txt -o >(cat > got.txt); wait' "$S"
+sleep 0.2; same "-o >(...) wrote the pipe" got.txt want.txt
+for path in /dev/fd/1 /proc/self/fd/1; do
+  check "-o $path into a pipe" 0 "" -- bash -c '"$0" aes-encrypt --key-hex 00 --base64 small.txt -o "$1" | cat > got.txt' "$S" "$path"
+  same "-o $path wrote the pipe" got.txt want.txt
+done
+check "-o a deleted file" 2 "the output /dev/fd/3 is a file that was deleted" -- \
+  bash -c 'exec 3> gone.txt; rm gone.txt; "$0" aes-encrypt --key-hex 00 small.txt -o /dev/fd/3' "$S"
+[ -z "$(ls gone* 2> /dev/null)" ] && pass || fail "a file named after the deleted one: $(ls gone*)"
 
 echo "== openssl enc reads and writes the same files"
 iv=$("$S" info | sed -n 's/^AES-256-CBC IV: //p')

@@ -64,6 +64,7 @@ void RefuseIfInput(const struct stat &st, const std::string &name,
 Output::Output(const std::string &path, const std::vector<NamedFile> &inputs, OutputRules rules) {
   buffer_.reserve(kBufferSize);
   struct stat st {};
+  if (OpenDescriptorPath(path, inputs)) return;
   if (IsStandardStream(path)) {
     name_ = "standard output";
     if (!WasClosed(1) && fstat(1, &st) == 0 && S_ISREG(st.st_mode))
@@ -96,6 +97,29 @@ Output::Output(const std::string &path, const std::vector<NamedFile> &inputs, Ou
   mode_ = existing_ ? st.st_mode & 07777 : (rules.inputMode.value_or(0666) & 0777 & ~mask);
   quiet_ = rules.quiet;
   Open();
+}
+
+// A path that names an open descriptor (/dev/fd/N, /proc/self/fd/N, what
+// a shell's >(...) gives) of a pipe, socket or terminal is written as it
+// is; one that names a deleted file is refused, since there is no name to
+// put a new file under.  False for every other path.
+bool Output::OpenDescriptorPath(const std::string &path, const std::vector<NamedFile> &inputs) {
+  int fd = -1;
+  for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"})
+    if (path.rfind(prefix, 0) == 0) fd = std::atoi(path.c_str() + std::strlen(prefix));
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;  // opening the path says what is wrong
+  if (S_ISREG(st.st_mode)) {
+    if (st.st_nlink > 0) return false;  // a named file, replaced as any other
+    throw UsageError("the output " + path + " is a file that was deleted; write to a named file");
+  }
+  RefuseIfInput(st, path, inputs);
+  name_ = path;
+  fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) ThrowSystemError("cannot write " + name_, errno);
+  terminal_ = isatty(fd_) == 1;
+  return true;
 }
 
 // An unnamed file in the destination's folder (O_TMPFILE), so that no name
@@ -204,13 +228,15 @@ void Output::PutInPlace() {
 void Output::Commit() {
   Flush();
   if (replace_) {
-    if (fchmod(fd_, mode_) != 0) ThrowSystemError("cannot write " + name_, errno);
     // Keeping the owner and group needs the right to give them; without it
     // the file is the caller's, as any editor's replacement would be.
     if (existing_ && (existing_->st_uid != geteuid() || existing_->st_gid != getegid()))
       (void)!fchown(fd_, existing_->st_uid, existing_->st_gid);
     if (fsync(fd_) != 0) ThrowSystemError("cannot write " + name_, errno);
     PutInPlace();
+    // The mode comes last: a SIGKILL before this leaves a 0600 file, in
+    // place or under its temporary name, never one others may read.
+    if (fchmod(fd_, mode_) != 0) ThrowSystemError("cannot write " + name_, errno);
   }
   if (fd_ > 2) {
     const int fd = fd_;

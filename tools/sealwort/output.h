@@ -56,6 +56,7 @@ class Output {
 
  private:
   void WriteOut(const char *data, std::size_t length);
+  bool OpenDescriptorPath(const std::string &path, const std::vector<NamedFile> &inputs);
   void Open();
   void PutInPlace();
 

@@ -27,9 +27,22 @@ char g_pathToRemove[PATH_MAX];
 int g_terminalFd = -1;
 termios g_terminalSettings;
 
-// Every signal whose default ends the process and that a handler can catch.
-constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM,
-                            SIGUSR1, SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
+// Every signal whose default ends the process and that a handler can
+// catch, the ones a fault raises (SEGV, BUS, ...) included; the real-time
+// signals, whose numbers are known only at run time, are added to them.
+constexpr int kSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+                            SIGUSR2, SIGXFSZ,   SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT, SIGBUS,
+                            SIGSEGV, SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,  SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+                            SIGSTKFLT,
+#endif
+};
+
+template <typename Each>
+void ForEachSignal(Each each) {
+  for (int s : kSignals) each(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+}
 
 std::string g_unsetLocale;
 
@@ -41,6 +54,8 @@ std::string LocaleSetting() {
   return "";
 }
 
+// The signal stays blocked until the handler returns, and is then taken
+// with its default action; a fault's comes again from the same instruction.
 void OnSignal(int signal) {
   if (g_terminalFd >= 0) tcsetattr(g_terminalFd, TCSAFLUSH, &g_terminalSettings);
   if (g_pathToRemove[0] != '\0') unlink(g_pathToRemove);
@@ -53,7 +68,7 @@ template <typename Change>
 void Guarded(Change change) {
   sigset_t block, saved;
   sigemptyset(&block);
-  for (int s : kSignals) sigaddset(&block, s);
+  ForEachSignal([&block](int s) { sigaddset(&block, s); });
   sigprocmask(SIG_BLOCK, &block, &saved);
   change();
   sigprocmask(SIG_SETMASK, &saved, nullptr);
@@ -80,16 +95,18 @@ void SetUpProcess() {
       close(held);
     }
   }
-  for (int s : kSignals) {
+  sigset_t all;
+  sigemptyset(&all);
+  ForEachSignal([&all](int s) { sigaddset(&all, s); });
+  ForEachSignal([&all](int s) {
     struct sigaction action {};
     sigaction(s, nullptr, &action);
-    if (action.sa_handler == SIG_IGN) continue;  // as under nohup
+    if (action.sa_handler == SIG_IGN) return;  // as under nohup
     action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int other : kSignals) sigaddset(&action.sa_mask, other);
+    action.sa_mask = all;
     action.sa_flags = 0;
     sigaction(s, &action, nullptr);
-  }
+  });
 }
 
 bool WasClosed(int fd) { return fd >= 0 && fd < 3 && g_closedAtStart[fd]; }
