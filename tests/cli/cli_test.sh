@@ -570,8 +570,10 @@ else
     on_tty "'$S' decrypt --password-file - '$WITH_PASSWORD'; stty -a" > tty.txt
   if grep -qx "Hello, world" tty.txt && ! grep -q "^password" tty.txt && grep -qw echo tty.txt &&
      ! grep -qw -- -echo tty.txt; then pass; else fail "a password typed on standard input: $(cat tty.txt)"; fi
-  on_tty "'$S' encrypt --ask-password hi & sleep 1; kill -TERM \$!; wait \$!; stty -a" > tty.txt
-  if grep -qw echo tty.txt && ! grep -qw -- -echo tty.txt; then pass; else fail "echo after TERM: $(cat tty.txt)"; fi
+  for sig in TERM ABRT PWR RTMIN; do
+    on_tty "'$S' encrypt --ask-password hi & sleep 1; kill -$sig \$!; wait \$!; stty -a" > tty.txt
+    if grep -qw echo tty.txt && ! grep -qw -- -echo tty.txt; then pass; else fail "echo after $sig: $(cat tty.txt)"; fi
+  done
   on_tty "'$S' aes-encrypt --key-hex 00 data.bin; echo status \$?" > tty.txt
   holds "binary ciphertext to a terminal" tty.txt "use -o FILE or --base64"
   holds "binary ciphertext to a terminal is usage" tty.txt "status 2"
