@@ -7,6 +7,7 @@
 # usage: docs_test.sh SEALWORT MAN_PAGE COMPLETION
 set -u
 S=$(realpath "$1") man=$(realpath "$2") completion=$(realpath "$3")
+root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
 
@@ -78,5 +79,44 @@ mkdir "my dir" && touch "my dir/file" "my data.bin"
 completes "$completion" sealwort aes-decrypt --key-env HOM | grep -qx HOME && pass ||
   fail "--key-env completes variable names"
 [ -z "$(completes "$completion" sealwort encrypt my)" ] && pass || fail "a message is not a file name"
+
+# Every option that takes no value, before an option prefix and before a
+# file prefix: the word completes as it would without the option.
+flags_of() {
+  "$S" help "$1" | sed -n 's/^ *\(-[A-Za-z0-9-]*\)\(,\(--[A-Za-z0-9-]*\)\)\{0,1\}\( [A-Z][A-Z]*[^ ]*\)\{0,1\} .*/\1 \3|\4/p' |
+    grep '| *$' | cut -d'|' -f1 | tr ' ' '\n' | grep .
+}
+rows=0
+for c in encrypt decrypt aes-encrypt aes-decrypt; do
+  for flag in $(flags_of "$c"); do
+    for prefix in -- my; do
+      rows=$((rows + 1))
+      want=$(completes "$completion" sealwort "$c" "$prefix")
+      got=$(completes "$completion" sealwort "$c" "$flag" "$prefix")
+      [ "$got" = "$want" ] && pass || fail "$c $flag $prefix: '$got', not '$want'"
+    done
+  done
+done
+[ "$rows" -ge 40 ] && pass || fail "only $rows rows of flags: is the help parsed?"
+# --opt=value, which readline splits at the '='.
+[ "$(completes "$completion" sealwort encrypt --password-file = "my di")" = "my dir" ] && pass ||
+  fail "--password-file=FILE: $(completes "$completion" sealwort encrypt --password-file = "my di")"
+[ "$(completes "$completion" sealwort encrypt --password-file =)" = \
+  "$(completes "$completion" sealwort encrypt --password-file "")" ] && pass ||
+  fail "--password-file=: $(completes "$completion" sealwort encrypt --password-file =)"
+# After --, no option is offered.
+[ -z "$(completes "$completion" sealwort aes-encrypt -- --)" ] && pass || fail "options offered after --"
+[ "$(completes "$completion" sealwort aes-encrypt -- my)" = "$(printf 'my data.bin\nmy dir')" ] && pass ||
+  fail "files after --: $(completes "$completion" sealwort aes-encrypt -- my)"
+
+echo "== the help and the man page's synopsis"
+for c in encrypt decrypt aes-encrypt aes-decrypt; do
+  "$S" help "$c" | grep -Eq '^ *(TEXT TEXT|INPUT INPUT)' && fail "help $c names its operand twice" || pass
+done
+grep -A1 '^\.B sealwort help' "$man" | grep -q 'COMMAND' && pass || fail "the synopsis of help lacks COMMAND"
+date=$(sed -n 's/^\.TH SEALWORT 1 "\([^"]*\)".*/\1/p' "$man")
+release=$(sed -n 's/^ -- .*  [A-Z][a-z][a-z], \(.*\) [0-9:]* [-+][0-9]*$/\1/p' "$root/CHANGELOG" | head -1)
+[ -n "$date" ] && [ "$(date -d "$release" +%F)" = "$date" ] && pass ||
+  fail "the man page's date '$date' is not the release's ($release)"
 
 finish docs

@@ -90,7 +90,7 @@ format has no integrity protection (VERDICTS in sealwort(1)).)"
       "TEXT", options.text,
       decrypt ? "The ciphertext; without it or with '-', each line of standard input is one"
               : "The message; without it or with '-', each line of standard input is one");
-  text->type_name("TEXT");
+  text->type_name("");  // the name says it: no "TEXT TEXT" in the help
   command->add_flag("--utf8", options.utf8,
                     decrypt ? "Decrypt UTF-8 messages and give them back in the locale's charset"
                             : "Encrypt the UTF-8 form of the locale's text; text not valid in "
@@ -141,7 +141,7 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
   given.input.option =
       command
           ->add_option("INPUT", given.input.value, "Input file; standard input when absent or '-'")
-          ->type_name("INPUT");
+          ->type_name("");
   given.output.option =
       command
           ->add_option("-o,--output", given.output.value,
@@ -294,7 +294,7 @@ int Run(int argc, char **argv) {
 
   std::vector<std::string> args = Arguments(argc, argv);
   if (args.size() == 1 && (args[0] == "--generate-man" || args[0] == "--generate-completion"))
-    return Print(args[0] == "--generate-man" ? ManPage(app, SEALWORT_VERSION)
+    return Print(args[0] == "--generate-man" ? ManPage(app, SEALWORT_VERSION, SEALWORT_RELEASE_DATE)
                                              : BashCompletion(app));
   std::reverse(args.begin(), args.end());  // as CLI11 takes them
   try {

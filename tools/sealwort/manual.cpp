@@ -115,13 +115,18 @@ std::vector<std::string> Spellings(const CLI::Option &option) {
   return spellings;
 }
 
-std::string ManPage(const CLI::App &app, const std::string &version) {
+std::string ManPage(const CLI::App &app, const std::string &version, const std::string &date) {
   std::ostringstream out;
-  out << ".TH SEALWORT 1 \"\" \"sealwort " << version << "\" \"User Commands\"\n"
+  out << ".TH SEALWORT 1 \"" << date << "\" \"sealwort " << version << "\" \"User Commands\"\n"
       << ".SH NAME\nsealwort \\- password message encryption and AES\\-256\\-CBC\n"
       << ".SH SYNOPSIS\n";
   for (const CLI::App *command : Commands(app)) {
     out << ".B sealwort " << Roff(command->get_name()) << "\n";
+    // help takes the command whose help it shows, and no option.
+    if (command->get_name() == "help") {
+      out << "[\\fICOMMAND\\fR]\n.br\n";
+      continue;
+    }
     for (const CLI::Option *option : Options(*command))
       if (option->get_positional()) out << "[\\fI" << Roff(option->get_name()) << "\\fR]\n";
     out << "[\\fIOPTIONS\\fR]\n.br\n";
@@ -158,13 +163,17 @@ std::string BashCompletion(const CLI::App &app) {
         takesFiles = takesFiles || option->get_name() == "INPUT";
         continue;
       }
-      const bool takesValue = option->get_type_size_max() > 0;
+      // Every option that takes a value names it (FILE, NAME, HEX, ...);
+      // a flag names none, and after it anything completes.
+      const bool takesValue = !option->get_type_name().empty();
       std::string &kind = option->get_type_name() == "FILE"   ? files
                           : option->get_type_name() == "NAME" ? names
                                                               : values;
       for (const std::string &spelling : Spellings(*option)) {
         options += (options.empty() ? "" : " ") + spelling;
-        if (takesValue) kind += (kind.empty() ? "" : "|") + spelling;
+        const std::string pattern = "|" + kind + "|";
+        if (takesValue && pattern.find("|" + spelling + "|") == std::string::npos)
+          kind += (kind.empty() ? "" : "|") + spelling;
       }
     }
     if (command->get_name() == "help") continue;
@@ -176,7 +185,7 @@ std::string BashCompletion(const CLI::App &app) {
   return "# bash completion for sealwort, made from its option definitions\n"
          "_sealwort() {\n"
          "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-         "  local command=${COMP_WORDS[1]} options files\n"
+         "  local command=${COMP_WORDS[1]} options files ended=0 i\n"
          "  local commands=\"" +
          commands.substr(1) +
          "\"\n"
@@ -185,6 +194,15 @@ std::string BashCompletion(const CLI::App &app) {
          "    mapfile -t COMPREPLY < <(compgen -W \"$commands --help --version\" -- \"$cur\")\n"
          "    return\n"
          "  fi\n"
+         "  # --opt=value: readline splits the word at the '='.\n"
+         "  if [ \"$cur\" = = ]; then\n"
+         "    cur=\n"
+         "  elif [ \"$prev\" = = ] && [ \"$COMP_CWORD\" -ge 3 ]; then\n"
+         "    prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+         "  fi\n"
+         "  # After --, no word is an option.\n"
+         "  for ((i = 2; i < COMP_CWORD; ++i)); do [ \"${COMP_WORDS[i]}\" = -- ] && ended=1; done\n"
+         "  [ \"$ended\" = 1 ] && prev=\n"
          "  case $prev in\n"
          "    " +
          files +
@@ -205,7 +223,7 @@ std::string BashCompletion(const CLI::App &app) {
          "    help) mapfile -t COMPREPLY < <(compgen -W \"$commands\" -- \"$cur\"); return ;;\n"
          "    *) return ;;\n"
          "  esac\n"
-         "  if [[ $cur == -* ]]; then\n"
+         "  if [[ $cur == -* ]] && [ \"$ended\" = 0 ]; then\n"
          "    mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
          "  elif [ \"$files\" = 1 ]; then\n"
          "    compopt -o filenames 2> /dev/null\n"

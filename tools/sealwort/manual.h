@@ -11,7 +11,8 @@
 
 namespace sealwort::cli {
 
-std::string ManPage(const CLI::App &app, const std::string &version);
+// `date`: the release's (the CHANGELOG's newest entry), so builds repeat.
+std::string ManPage(const CLI::App &app, const std::string &version, const std::string &date);
 std::string BashCompletion(const CLI::App &app);
 
 // How an option is spelled on the command line: "-o", "--output".
