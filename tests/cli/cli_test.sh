@@ -475,6 +475,21 @@ rm -f secret.dec
 chmod 644 data.enc
 
 echo "== text and the locale"
+# Decrypted text the locale's character set lacks is refused, as encrypt
+# refuses text it cannot read; --lenient lets the library transliterate.
+mixed=$(LC_ALL=C.UTF-8 "$S" encrypt --utf8 --password-file pw.txt "$(printf '\342\202\254 caf\303\251 \346\227\245')")
+for locale in en_US.ISO-8859-1 ru_RU.KOI8-R; do
+  check "a character $locale lacks is refused" 1 "the message holds a character at byte 1 that" -- \
+    env LC_ALL="$locale" "$S" decrypt --utf8 --strict --password-file pw.txt "$mixed"
+  [ ! -s out.txt ] && pass || fail "$locale: text written before the refusal"
+  check "--lenient converts it as the library does ($locale)" 0 "" -- \
+    env LC_ALL="$locale" "$S" decrypt --utf8 --lenient --password-file pw.txt "$mixed"
+  holds "--lenient's transliteration ($locale)" out.txt "EUR caf"
+done
+cafe=$(LC_ALL=C.UTF-8 "$S" encrypt --utf8 --password-file pw.txt "$(printf 'caf\303\251')")
+check "a character the locale has is written" 0 "" -- \
+  env LC_ALL=en_US.ISO-8859-1 "$S" decrypt --utf8 --password-file pw.txt "$cafe"
+printf 'caf\351\n' > want.txt; same "café in Latin-1" out.txt want.txt
 check "a locale that cannot be set is said" 1 "" -- \
   sh -c 'printf "\317\360\n" | LC_ALL=bg_BG.CP1251 exec "$0" encrypt --utf8' "$S"
 holds "the locale is named" err.txt "the locale LC_ALL=bg_BG.CP1251 cannot be set"

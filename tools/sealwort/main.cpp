@@ -95,9 +95,10 @@ format has no integrity protection (VERDICTS in sealwort(1)).)"
                     decrypt ? "Decrypt UTF-8 messages and give them back in the locale's charset"
                             : "Encrypt the UTF-8 form of the locale's text; text not valid in "
                               "the locale's charset is refused");
-  if (!decrypt)
-    command->add_flag("--lenient", options.lenient,
-                      "With --utf8, convert invalid text as the library does (U+FFFD)");
+  command->add_flag("--lenient", options.lenient,
+                    decrypt ? "With --utf8, convert characters the locale's charset lacks as the "
+                              "library does (transliterated)"
+                            : "With --utf8, convert invalid text as the library does (U+FFFD)");
   command->add_flag("-z,--null", options.null,
                     "Records on standard input and output end with a NUL byte, not a line break");
   if (decrypt) {

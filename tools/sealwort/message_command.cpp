@@ -217,6 +217,15 @@ class MessageRun {
       if (!options_.raw) throw RecordFailure(Where(number) + ": " + kWrongPassword);
       WarnAbout(Where(number) + ": " + kWrongPassword + "; printed as it decrypts (--raw)");
     }
+    // Text the locale cannot show is refused, as encrypt refuses text it
+    // cannot read, never transliterated unasked.
+    const auto *plain = reinterpret_cast<const unsigned char *>(bytes.data());
+    if (options_.utf8 && !options_.lenient && verdict && IsValidUtf8(plain, bytes.size()))
+      if (const auto bad = FirstUnrepresentableInLocale(plain, bytes.size()))
+        throw RecordFailure(Where(number) + " holds a character at byte " +
+                            std::to_string(*bad + 1) + " that " + LocaleCharset() +
+                            " (the locale's character set) lacks; --lenient converts it as the "
+                            "library does, and without --utf8 its UTF-8 bytes are written");
     std::string result = bytes;
     if (options_.utf8 && !Transform(true, true, password_, record, result))
       throw RecordFailure(Where(number) + ": decryption failed: memory ran out");

@@ -28,30 +28,29 @@ std::string LocaleCharset() {
 
 namespace {
 
-// One descriptor for the run: the command sets its locale once, at start.
-iconv_t Checker(const std::string &charset) {
-  static const struct Holder {
-    explicit Holder(const std::string &name) : cd(iconv_open("UTF-8", name.c_str())) {}
-    ~Holder() {
-      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    }
-    iconv_t cd;
-  } holder(charset);
-  if (holder.cd == reinterpret_cast<iconv_t>(-1))
+struct Descriptor {
+  Descriptor(const char *to, const char *from) : cd(iconv_open(to, from)) {}
+  ~Descriptor() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+  iconv_t cd;
+};
+
+// One descriptor each way for the run: the command sets its locale once,
+// at start.  Neither transliterates: a character it lacks is an error.
+iconv_t Checker(const std::string &charset, bool fromUtf8) {
+  static const Descriptor toUtf8("UTF-8", charset.c_str());
+  static const Descriptor toLocal(charset.c_str(), "UTF-8");
+  const iconv_t cd = fromUtf8 ? toLocal.cd : toUtf8.cd;
+  if (cd == reinterpret_cast<iconv_t>(-1))
     throw Failure("the locale's character set " + charset + " is unknown to iconv");
-  iconv(holder.cd, nullptr, nullptr, nullptr, nullptr);
-  return holder.cd;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return cd;
 }
 
-}  // namespace
-
-std::optional<std::size_t> FirstInvalidInLocale(const unsigned char *data, std::size_t length) {
-  const std::string charset = LocaleCharset();
-  if (charset == "UTF-8") {
-    const std::size_t bad = utf8::FirstInvalid(data, length);
-    return bad == length ? std::nullopt : std::optional<std::size_t>(bad);
-  }
-  const iconv_t cd = Checker(charset);
+// Where the conversion first fails, or nothing.
+std::optional<std::size_t> FirstFailure(iconv_t cd, const unsigned char *data,
+                                        std::size_t length) {
   char scratch[4096];  // what the conversion makes is not kept
   char *in = reinterpret_cast<char *>(const_cast<unsigned char *>(data));
   std::size_t left = length;
@@ -62,6 +61,24 @@ std::optional<std::size_t> FirstInvalidInLocale(const unsigned char *data, std::
       return length - left;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> FirstInvalidInLocale(const unsigned char *data, std::size_t length) {
+  const std::string charset = LocaleCharset();
+  if (charset == "UTF-8") {
+    const std::size_t bad = utf8::FirstInvalid(data, length);
+    return bad == length ? std::nullopt : std::optional<std::size_t>(bad);
+  }
+  return FirstFailure(Checker(charset, false), data, length);
+}
+
+std::optional<std::size_t> FirstUnrepresentableInLocale(const unsigned char *utf8,
+                                                        std::size_t length) {
+  const std::string charset = LocaleCharset();
+  if (charset == "UTF-8") return std::nullopt;
+  return FirstFailure(Checker(charset, true), utf8, length);
 }
 
 }  // namespace sealwort::cli

@@ -22,4 +22,10 @@ std::string LocaleCharset();
 // stands, or nothing when all of it is.
 std::optional<std::size_t> FirstInvalidInLocale(const unsigned char *data, std::size_t length);
 
+// Where, in valid UTF-8, the first character stands that the locale's
+// character set cannot represent (the library would transliterate it), or
+// nothing when it has them all.
+std::optional<std::size_t> FirstUnrepresentableInLocale(const unsigned char *utf8,
+                                                        std::size_t length);
+
 }  // namespace sealwort::cli
