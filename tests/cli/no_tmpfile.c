@@ -21,20 +21,15 @@ static mode_t Mode(int flags, va_list arguments) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(arguments, int) : 0;
 }
 
-int open(const char *path, int flags, ...) {
-  va_list arguments;
-  mode_t mode;
-  va_start(arguments, flags);
-  mode = Mode(flags, arguments);
-  va_end(arguments);
-  return Open("open", path, flags, mode);
-}
-
-int open64(const char *path, int flags, ...) {
-  va_list arguments;
-  mode_t mode;
-  va_start(arguments, flags);
-  mode = Mode(flags, arguments);
-  va_end(arguments);
-  return Open("open64", path, flags, mode);
-}
+/* open and open64 alike: glibc programs may call either. */
+#define SEALWORT_SHIM(NAME)                     \
+  int NAME(const char *path, int flags, ...) {  \
+    va_list arguments;                          \
+    mode_t mode;                                \
+    va_start(arguments, flags);                 \
+    mode = Mode(flags, arguments);              \
+    va_end(arguments);                          \
+    return Open(#NAME, path, flags, mode);      \
+  }
+SEALWORT_SHIM(open)
+SEALWORT_SHIM(open64)
