@@ -9,7 +9,9 @@ from typing import List, Tuple
 import sealwort
 from sealwort import _native
 
-# The call contract's reader, beside the tests (the venv runs isolated).
+# The call contract's reader, beside the tests (the venv runs isolated,
+# where PYTHONDONTWRITEBYTECODE does not reach: nothing is left in the tree).
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
                                 "support"))
 import contract  # noqa: E402

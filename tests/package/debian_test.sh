@@ -17,6 +17,8 @@ fail() { echo "debian_test: $*" >&2; exit 1; }
    ! -name 'obj-*' -exec cp -a {} "$work/sealwort/" \;)
 # Debian's tools, not a Python or compiler of the user's own.
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+find "$work/sealwort" -name __pycache__ -prune -exec rm -rf {} +
+(cd "$work/sealwort" && find . | sort) > "$work/tree-before.txt"
 (cd "$work/sealwort" && dpkg-buildpackage -us -uc -b) > "$work/build.log" 2>&1 ||
   { tail -n 30 "$work/build.log" >&2; fail "dpkg-buildpackage failed; the log is $work/build.log"; }
 mapfile -t debs < <(ls "$work"/*.deb | grep -v -- -dbgsym_)
@@ -25,6 +27,32 @@ mapfile -t debs < <(ls "$work"/*.deb | grep -v -- -dbgsym_)
 lintian --pedantic --fail-on error,warning,pedantic "$work"/*.changes > "$work/lintian.txt" 2>&1 ||
   { cat "$work/lintian.txt" >&2; fail "lintian"; }
 echo "lintian --pedantic: $(grep -c . "$work/lintian.txt" || true) tags"
+
+# clean gives the tree back as it was.
+(cd "$work/sealwort" && fakeroot debian/rules clean) >> "$work/build.log" 2>&1 || fail "debian/rules clean"
+(cd "$work/sealwort" && find . | sort) > "$work/tree-after.txt"
+cmp -s "$work/tree-before.txt" "$work/tree-after.txt" ||
+  fail "clean changed: $(diff "$work/tree-before.txt" "$work/tree-after.txt" | head -5 | tr '\n' ' ')"
+# The source package, from that clean tree, is lintian-clean too.
+(cd "$work/sealwort" && dpkg-source -b .) >> "$work/build.log" 2>&1 || fail "dpkg-source -b"
+lintian --pedantic --fail-on error,warning,pedantic "$work"/*.dsc > "$work/lintian-source.txt" 2>&1 ||
+  { cat "$work/lintian-source.txt" >&2; fail "lintian on the source package"; }
+
+# Each package carries the notices its copyright file points to; the -dev
+# package the README and an example; the command is Multi-Arch: foreign.
+# (Listings are read whole: grep -q would end the pipe early, which
+# pipefail takes for a failure.)
+for deb in "${debs[@]}"; do
+  package=$(dpkg-deb -f "$deb" Package)
+  grep -Eq "usr/share/doc/$package/THIRD-PARTY-NOTICES(\.gz)?\$" <<< "$(dpkg-deb -c "$deb")" ||
+    fail "$package has no THIRD-PARTY-NOTICES"
+done
+listing=$(dpkg-deb -c "$(ls "$work"/libsealwort-dev_*.deb)")
+for item in README.md examples/consumer.c; do
+  grep -Eq "usr/share/doc/libsealwort-dev/$item(\.gz)?\$" <<< "$listing" ||
+    fail "libsealwort-dev has no $item"
+done
+[ "$(dpkg-deb -f "$(ls "$work"/sealwort_*.deb)" Multi-Arch)" = foreign ] || fail "the command is not Multi-Arch: foreign"
 
 root=$work/root
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
