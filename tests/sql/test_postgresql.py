@@ -303,8 +303,8 @@ def test_the_encoding_table_runs_clean_under_valgrind(server: Server,
                                                       databases: List[str]) -> None:
     """Each database's table in a single-user backend under memcheck: no
     error report with a frame in the extension or the library."""
-    valgrind = shutil.which("valgrind")
-    if valgrind is None:
+    valgrind = os.environ.get("SEALWORT_VALGRIND", "")
+    if not valgrind:
         pytest.skip("valgrind is missing: the memcheck run of the encoding table")
     server.stop()
     try:
