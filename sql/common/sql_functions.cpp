@@ -145,11 +145,12 @@ class LibraryText {
   char *text_ = nullptr;
 };
 
-int Encrypt(const char *password, const CText &message, LibraryText &cipher,
+// `message` is a C string: a checked CText's, or a decryption's result.
+int Encrypt(const char *password, const char *message, LibraryText &cipher,
             SealwortSqlResult *out) {
-  const int ok = password == nullptr ? Sealwort_EncryptMessage(message.view().data(), cipher.out())
-                                     : Sealwort_EncryptMessageWithPassword(
-                                           password, message.view().data(), cipher.out());
+  const int ok = password == nullptr
+                     ? Sealwort_EncryptMessage(message, cipher.out())
+                     : Sealwort_EncryptMessageWithPassword(password, message, cipher.out());
   return ok ? 1 : Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
 }
 
@@ -181,9 +182,9 @@ int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
       (first = password.Check("empty password", "password holds a NUL byte", out)) == nullptr)
     return 0;
   Result result(host);
-  if (operation == SEALWORT_SQL_MESSAGE_ENCRYPT) {
+  if (encrypt) {
     LibraryText cipher;
-    if (!Encrypt(first, text, cipher, out)) return 0;
+    if (!Encrypt(first, text.view().data(), cipher, out)) return 0;
     return result.Give(out, cipher.view().data(), cipher.view().size());
   }
   LibraryText plain;
@@ -195,12 +196,10 @@ int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
   const CText next(arguments[2]);
   const char *second = next.Check("empty new password", "new password holds a NUL byte", out);
   if (second == nullptr || !Decrypt(first, text, plain, out)) return 0;
+  // The check passed, so the plaintext has no zero before its end: the
+  // library's own buffer is the C string, no copy of it is made.
   LibraryText cipher;
-  if (!Encrypt(second,
-               CText(SealwortSqlValue{reinterpret_cast<const unsigned char *>(plain.view().data()),
-                                      plain.view().size()}),
-               cipher, out))
-    return 0;
+  if (!Encrypt(second, plain.view().data(), cipher, out)) return 0;
   return result.Give(out, cipher.view().data(), cipher.view().size());
 }
 

@@ -45,22 +45,33 @@ static int Interrupted(void *context) {
 
 static const SealwortSqlHost kHost = {Allocate, Release, Interrupted, NULL, LONGEST_VALUE};
 
+/* The conversion between the database's encoding and UTF-8 (`toUtf8`, or
+ * back), looked up once a backend: the database's encoding cannot change
+ * under it, as the server's own client-encoding conversions are looked up
+ * once a connection. */
+static Oid ConversionProc(int toUtf8, int from, int to) {
+  static Oid procs[2] = {InvalidOid, InvalidOid};
+  if (!OidIsValid(procs[toUtf8])) procs[toUtf8] = FindDefaultConversionProc(from, to);
+  if (!OidIsValid(procs[toUtf8]))
+    ereport(ERROR, (errcode(ERRCODE_UNDEFINED_FUNCTION),
+                    errmsg("sealwort: no conversion from %s to %s", pg_encoding_to_char(from),
+                           pg_encoding_to_char(to))));
+  return procs[toUtf8];
+}
+
 /* Text converted between the database's encoding and UTF-8, into a buffer
  * of its own with room for a varlena header: NULL where a character has
  * no equivalent.  `length` is in and out.  The conversion runs a piece at
  * a time, so the buffer grows with what it gives, not with the worst case
  * of four bytes for one. */
-static char *Convert(const char *text, size_t *length, int from, int to) {
+static char *Convert(const char *text, size_t *length, int toUtf8) {
   enum { PIECE = 8192 };
-  const Oid proc = FindDefaultConversionProc(from, to);
+  const int from = toUtf8 ? GetDatabaseEncoding() : PG_UTF8;
+  const int to = toUtf8 ? PG_UTF8 : GetDatabaseEncoding();
+  const Oid proc = ConversionProc(toUtf8, from, to);
   unsigned char piece[PIECE * MAX_CONVERSION_GROWTH + 1];
   size_t room = *length, used = 0, done = 0;
-  char *out;
-  if (!OidIsValid(proc))
-    ereport(ERROR, (errcode(ERRCODE_UNDEFINED_FUNCTION),
-                    errmsg("sealwort: no conversion from %s to %s", pg_encoding_to_char(from),
-                           pg_encoding_to_char(to))));
-  out = palloc_extended(VARHDRSZ + room + 1, MCXT_ALLOC_HUGE);
+  char *out = palloc_extended(VARHDRSZ + room + 1, MCXT_ALLOC_HUGE);
   while (done < *length) {
     const int n = (int)Min(*length - done, (size_t)PIECE);
     /* A piece may end inside a character: the conversion stops before it,
@@ -72,6 +83,7 @@ static char *Convert(const char *text, size_t *length, int from, int to) {
      * input, so the first zero is the end. */
     const size_t made = strnlen((const char *)piece, sizeof piece);
     if (took == 0) {
+      explicit_bzero(piece, sizeof piece);
       explicit_bzero(out, VARHDRSZ + used);
       pfree(out);
       return NULL;
@@ -98,7 +110,7 @@ static int Converts(void) {
  * wiped. */
 static int ToUtf8(SealwortSqlValue *value, char **copy) {
   size_t length = value->length;
-  *copy = Convert((const char *)value->data, &length, GetDatabaseEncoding(), PG_UTF8);
+  *copy = Convert((const char *)value->data, &length, 1);
   if (*copy == NULL) return 0;
   value->data = (const unsigned char *)*copy + VARHDRSZ;
   value->length = length;
@@ -162,7 +174,7 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
   if ((operation == SEALWORT_SQL_MESSAGE_DECRYPT || operation == SEALWORT_SQL_AES_DECRYPT) &&
       SEALWORT_SQL_RESULT_IS_TEXT(operation, form) && Converts()) {
     size_t length = result.length;
-    char *converted = Convert((const char *)result.data, &length, PG_UTF8, GetDatabaseEncoding());
+    char *converted = Convert((const char *)result.data, &length, 0);
     Wiped(varlena, result.length);
     if (converted == NULL) {
       if (try_) PG_RETURN_NULL();
