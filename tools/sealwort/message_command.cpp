@@ -89,17 +89,13 @@ class RecordReader {
       const auto *stop = static_cast<const char *>(std::memchr(start, end_, length_ - position_));
       const std::size_t take =
           stop != nullptr ? static_cast<std::size_t>(stop - start) : length_ - position_;
-      if (end_ != '\0' && !holdsNul_ && !tooLong_ &&
-          std::memchr(start, '\0', take) != nullptr) {
+      if (end_ != '\0' && !holdsNul_ && !tooLong_ && std::memchr(start, '\0', take) != nullptr) {
         holdsNul_ = true;
         record.clear();
         if (stop_) return true;
       }
-      if (!holdsNul_ && !tooLong_ && record.size() + take > limit_ + slack_) {
-        if (stop_) throw Failure(TooLong(name()));
-        tooLong_ = true;
-        std::string().swap(record);  // its memory too
-      }
+      if (!holdsNul_ && !tooLong_ && record.size() + take > limit_ + slack_)
+        PastTheLimit(record, name);
       if (!holdsNul_ && !tooLong_) {
         Reserve(record, record.size() + take);
         record.append(start, take);
@@ -132,12 +128,18 @@ class RecordReader {
   template <typename Name>
   bool Ended(std::string &record, Name name) {
     if (!holdsNul_ && !tooLong_ && record.size() > limit_ &&
-        !(record.size() == limit_ + 1 && record.back() == '\r')) {
-      if (stop_) throw Failure(TooLong(name()));
-      tooLong_ = true;
-      std::string().swap(record);
-    }
+        !(record.size() == limit_ + 1 && record.back() == '\r'))
+      PastTheLimit(record, name);
     return true;
+  }
+
+  // The run stops, or the record is dropped, its memory too, and the rest
+  // of it skipped.
+  template <typename Name>
+  void PastTheLimit(std::string &record, Name name) {
+    if (stop_) throw Failure(TooLong(name()));
+    tooLong_ = true;
+    std::string().swap(record);
   }
 
   std::size_t limit_, slack_;

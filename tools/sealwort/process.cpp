@@ -30,11 +30,12 @@ termios g_terminalSettings;
 // Every signal whose default ends the process and that a handler can
 // catch, the ones a fault raises (SEGV, BUS, ...) included; the real-time
 // signals, whose numbers are known only at run time, are added to them.
-constexpr int kSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
-                            SIGUSR2, SIGXFSZ,   SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT, SIGBUS,
-                            SIGSEGV, SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,  SIGIO,   SIGPWR,
+constexpr int kSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM, SIGUSR1,
+    SIGUSR2,   SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT, SIGBUS,
+    SIGSEGV,   SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS,  SIGIO,   SIGPWR,
 #ifdef SIGSTKFLT
-                            SIGSTKFLT,
+    SIGSTKFLT,
 #endif
 };
 
@@ -42,6 +43,14 @@ template <typename Each>
 void ForEachSignal(Each each) {
   for (int s : kSignals) each(s);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+}
+
+// All of them, as one set: what the handler and the guarded changes block.
+sigset_t HandledSignals() {
+  sigset_t all;
+  sigemptyset(&all);
+  ForEachSignal([&all](int s) { sigaddset(&all, s); });
+  return all;
 }
 
 std::string g_unsetLocale;
@@ -66,9 +75,8 @@ void OnSignal(int signal) {
 // Runs `change` with the handled signals blocked.
 template <typename Change>
 void Guarded(Change change) {
-  sigset_t block, saved;
-  sigemptyset(&block);
-  ForEachSignal([&block](int s) { sigaddset(&block, s); });
+  const sigset_t block = HandledSignals();
+  sigset_t saved;
   sigprocmask(SIG_BLOCK, &block, &saved);
   change();
   sigprocmask(SIG_SETMASK, &saved, nullptr);
@@ -95,9 +103,7 @@ void SetUpProcess() {
       close(held);
     }
   }
-  sigset_t all;
-  sigemptyset(&all);
-  ForEachSignal([&all](int s) { sigaddset(&all, s); });
+  const sigset_t all = HandledSignals();
   ForEachSignal([&all](int s) {
     struct sigaction action {};
     sigaction(s, nullptr, &action);
