@@ -3,10 +3,11 @@
 #pragma once
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/contract_fields.h"
 
 namespace sealwort::test {
 
@@ -15,26 +16,14 @@ struct ContractRow {
   std::vector<std::string> arguments;
 };
 
-// A field's bytes: its text, or the bytes after "hex:".
-inline std::string ContractValue(const std::string &field) {
-  if (field.rfind("hex:", 0) != 0) return field;
-  std::string bytes;
-  for (std::size_t i = 4; i + 1 < field.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(field.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
 inline std::vector<ContractRow> ContractRows(const std::string &kind) {
   std::ifstream in(SEALWORT_TEST_CONTRACT);
   if (!in) throw std::runtime_error("cannot read " SEALWORT_TEST_CONTRACT);
   std::vector<ContractRow> rows;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::stringstream split(line);
-    for (std::string field; std::getline(split, field, '\t');)
-      fields.push_back(ContractValue(field));
-    if (line.back() == '\t') fields.emplace_back();
+    std::vector<std::string> fields = ContractFields(line);
+    for (std::string &field : fields) field = ContractValue(field);
     if (fields.size() < 3 || fields[0] != kind) continue;
     rows.push_back({fields[0], fields[1], fields[2], {fields.begin() + 3, fields.end()}});
   }

@@ -8,30 +8,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sealwort.h"
 #include "sealwort_build_config.h"
+#include "support/contract_fields.h"
 
 namespace {
 
-std::vector<std::string> Split(const std::string &line) {
-  std::vector<std::string> fields;
-  std::stringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  if (!line.empty() && line.back() == '\t') fields.emplace_back();
-  return fields;
-}
-
-std::string Value(const std::string &field) {
-  if (field.rfind("hex:", 0) != 0) return field;
-  std::string bytes;
-  for (std::size_t i = 4; i + 1 < field.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(field.substr(i, 2), nullptr, 16));
-  return bytes;
-}
+using sealwort::test::ContractFields;
+using sealwort::test::ContractValue;
 
 // A field of the table: the text, or hex where a byte is not printable.
 std::string Field(const std::string &bytes) {
@@ -75,7 +62,7 @@ int main(int argc, char **argv) {
   std::vector<std::string> lines;
   std::string fingerprint;
   for (std::string line; std::getline(in, line);) {
-    const auto fields = Split(line);
+    const auto fields = ContractFields(line);
     if (fields.size() == 3 && fields[0] == "setting" && fields[1] == "passphrase-fingerprint")
       fingerprint = fields[2];
     lines.push_back(line);
@@ -84,15 +71,15 @@ int main(int argc, char **argv) {
   const std::string passphrase = sealwort::config::DefaultPassphrase();
   std::ofstream out(argv[2]);
   for (const std::string &line : lines) {
-    auto fields = Split(line);
+    auto fields = ContractFields(line);
     if (!same && fields.size() == 3 && fields[0] == "setting" &&
         fields[1] == "passphrase-fingerprint") {
       fields[2] = SEALWORT_PASSPHRASE_FINGERPRINT;
     } else if (!same && fields.size() == 4 && fields[0] == "default") {
       if (fields[1] == "EncryptMessage")
-        fields[2] = Under(passphrase, Value(fields[3]));
+        fields[2] = Under(passphrase, ContractValue(fields[3]));
       else if (fields[1] == "DecryptMessage")
-        fields[3] = Field(Under(passphrase, Value(fields[2])));
+        fields[3] = Field(Under(passphrase, ContractValue(fields[2])));
       else {
         std::cerr << "make_contract: no rule for default " << fields[1] << "\n";
         return 1;
