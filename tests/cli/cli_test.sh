@@ -318,6 +318,8 @@ for path in /dev/fd/1 /proc/self/fd/1; do
   check "-o $path into a pipe" 0 "" -- bash -c '"$0" aes-encrypt --key-hex 00 --base64 small.txt -o "$1" | cat > got.txt' "$S" "$path"
   same "-o $path wrote the pipe" got.txt want.txt
 done
+check "-o /dev/fd/ and no number is a path, not descriptor 0" 1 "cannot create a file in /dev/fd" -- \
+  "$S" aes-encrypt --key-hex 00 small.txt -o /dev/fd/x
 check "-o a deleted file" 2 "the output /dev/fd/3 is a file that was deleted" -- \
   bash -c 'exec 3> gone.txt; rm gone.txt; "$0" aes-encrypt --key-hex 00 small.txt -o /dev/fd/3' "$S"
 [ -z "$(ls gone* 2> /dev/null)" ] && pass || fail "a file named after the deleted one: $(ls gone*)"

@@ -105,8 +105,14 @@ Output::Output(const std::string &path, const std::vector<NamedFile> &inputs, Ou
 // put a new file under.  False for every other path.
 bool Output::OpenDescriptorPath(const std::string &path, const std::vector<NamedFile> &inputs) {
   int fd = -1;
-  for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"})
-    if (path.rfind(prefix, 0) == 0) fd = std::atoi(path.c_str() + std::strlen(prefix));
+  for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (path.rfind(prefix, 0) != 0) continue;
+    // Digits alone: "/dev/fd/x" is a path like any other, not descriptor 0.
+    const char *digits = path.c_str() + std::strlen(prefix);
+    char *end = nullptr;
+    const long n = std::strtol(digits, &end, 10);
+    if (end != digits && *end == '\0' && n >= 0 && n <= INT_MAX) fd = static_cast<int>(n);
+  }
   if (fd < 0) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0) return false;  // opening the path says what is wrong
