@@ -1,6 +1,5 @@
 # Runs tests/host/classes.c in a code page and compares its lines with the
-# committed table of that code page: the lines for every platform, and
-# those marked for this one.  On Linux the locale is made here, with
+# committed table of that code page, which holds for every platform.  On Linux the locale is made here, with
 # localedef into a scratch LOCPATH, so the machine is not changed.
 # -DHOST= -DLIBRARY= -DCODEPAGE= -DEXPECTED= -DPLATFORM=linux|windows
 # -DWORK_DIR= [-DEMULATOR=] [-DWINDOWS_LOCALE=]
@@ -36,10 +35,6 @@ set(expected "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^#")
     continue()
-  elseif(line MATCHES "^(linux|windows): (.*)$")
-    if(CMAKE_MATCH_1 STREQUAL PLATFORM)
-      string(APPEND expected "${CMAKE_MATCH_2}\n")
-    endif()
   else()
     string(APPEND expected "${line}\n")
   endif()

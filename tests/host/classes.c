@@ -110,6 +110,12 @@ int main(int argc, char **argv) {
   FromUtf8("F4", "c681");
   FromUtf8("F4", "5acc81");
   FromUtf8("F4", "e282ac");
+  /* F5: characters that must not vanish between others: a byte order
+   * mark, a zero-width space, a math symbol, a tag character. */
+  FromUtf8("F5", "efbbbf41");
+  FromUtf8("F5", "41e2808b42");
+  FromUtf8("F5", "7820e288892079");
+  FromUtf8("F5", "41f3a0818142");
   if (codePage == 1252) {
     ToUtf8("OK", "4772fcdf65");   /* Grüße */
     FromUtf8("OK", "4772c3bcc39f65");
@@ -126,6 +132,11 @@ int main(int argc, char **argv) {
     FromUtf8("OK", "e697a5e69cace8aa9e");
     ToUtf8("T2", "8120");         /* a lead byte, then a byte that cannot trail */
     ToUtf8("T2", "81");           /* a lead byte at the end */
+    ToUtf8("T3", "80");           /* single bytes outside JIS X 0208 */
+    ToUtf8("T3", "a0");
+    ToUtf8("T3", "fdfeff");
+    FromUtf8("T3", "c280");
+    FromUtf8("T3", "efa3b0");
   }
   UnloadTheLibrary(library);
   return 0;

@@ -1,13 +1,15 @@
-// The local code page and UTF-8 with the C library's iconv, in one pass.
+// The local code page and UTF-8: Windows' own tables for the character sets
+// of its ANSI code pages, the C library's iconv, in one pass, for the rest.
 //
 // The local code page is the character set of the calling thread's
 // LC_CTYPE locale, read on every call; a plain ASCII one (the "C" and
 // "POSIX" locales of a host that never called setlocale) counts as UTF-8,
-// as modern runtimes take it.  UTF-8 to UTF-8 needs no iconv: valid text is
-// its own conversion, and invalid text has each maximal invalid subsequence
+// as modern runtimes take it.  UTF-8 to UTF-8 needs no conversion: valid
+// text is its own, and invalid text has each maximal invalid subsequence
 // replaced by U+FFFD.  Into another character set, UTF-8 is made valid
-// first; a character the target lacks becomes iconv's transliteration or
-// '?'.  From another character set, an invalid byte becomes U+FFFD.
+// first; through iconv, a character the target lacks becomes its
+// transliteration or '?'.  From another character set, an invalid byte
+// becomes U+FFFD.
 #include <errno.h>
 #include <iconv.h>
 #include <pthread.h>
@@ -21,6 +23,7 @@
 
 #include "common/failure.h"
 #include "encoding/local_charset.h"
+#include "encoding/posix/windows_codepages.h"
 #include "encoding/text_backend.h"
 #include "encoding/utf8.h"
 
@@ -140,12 +143,15 @@ void Run(iconv_t cd, const char *in, std::size_t count, std::size_t expected, Ho
   for (;;) {
     char *target = out.data() + used;
     std::size_t targetLeft = out.size() - used;
-    const std::size_t result = sourceLeft == 0
-                                   ? iconv(cd, nullptr, nullptr, &target, &targetLeft)
-                                   : iconv(cd, &source, &sourceLeft, &target, &targetLeft);
+    // With the input used up, the final call writes what a converter that
+    // holds state still keeps back (CP1258 holds a base letter until it
+    // sees whether a combining mark follows).
+    const bool flushing = sourceLeft == 0;
+    const std::size_t result = flushing ? iconv(cd, nullptr, nullptr, &target, &targetLeft)
+                                        : iconv(cd, &source, &sourceLeft, &target, &targetLeft);
     used = out.size() - targetLeft;
     if (result != static_cast<std::size_t>(-1)) {
-      if (sourceLeft == 0) break;
+      if (flushing) break;
       continue;
     }
     if (errno == E2BIG) {
@@ -164,53 +170,19 @@ void Run(iconv_t cd, const char *in, std::size_t count, std::size_t expected, Ho
   out.resize(used);
 }
 
-// The Windows code pages 1250 to 1258 map the bytes they leave undefined
-// to the C1 controls of the same value (0x81 to U+0081), both ways;
-// glibc's tables refuse them.  So do the same, and ciphertexts of such
-// text agree with the DLL's.
-bool IsWindowsCodePage(const char *charset) {
-  return std::strncmp(charset, "CP125", 5) == 0 || std::strncmp(charset, "WINDOWS-125", 11) == 0;
-}
-
-// "\xC2\x80" to "\xC2\x9F": U+0080 to U+009F in UTF-8.
-std::string_view C1Control(unsigned char byte) {
-  static const struct Table {
-    char utf8[32][2];
-    Table() : utf8() {
-      for (int i = 0; i < 32; ++i) {
-        utf8[i][0] = static_cast<char>(0xC2);
-        utf8[i][1] = static_cast<char>(0x80 + i);
-      }
-    }
-  } kTable;
-  return {kTable.utf8[byte - 0x80], 2};
-}
-
-// Whether `byte` is one the local character set leaves undefined.
-bool Undefined(const char *charset, unsigned char byte) {
-  const ConverterPool::Lease cd = g_converters.Take(kUtf8, charset);
-  char in = static_cast<char>(byte), outByte[8];
-  char *source = &in, *target = outByte;
-  std::size_t sourceLeft = 1, targetLeft = sizeof outByte;
-  return iconv(cd.get(), &source, &sourceLeft, &target, &targetLeft) ==
-         static_cast<std::size_t>(-1);
-}
-
 }  // namespace
 
 Converted LocalToUtf8(const char *source, std::size_t count) {
   const char *charset = LocalCharset();
   if (charset == nullptr) return WellFormedUtf8(source, count);
+  if (const WindowsCodePage *page = WindowsCodePageFor(charset))
+    return ToUtf8(*page, source, count);
   HostBuffer out;
   const ConverterPool::Lease cd = g_converters.Take(kUtf8, charset);
-  // An invalid byte is one U+FFFD (or a C1 control, in a Windows code
-  // page); a sequence the end cuts short, one U+FFFD.  Text grows into
-  // UTF-8, by half for a text of Latin letters.
-  const bool windows = IsWindowsCodePage(charset);
+  // An invalid byte is one U+FFFD; a sequence the end cuts short, one
+  // U+FFFD.  Text grows into UTF-8, by half for a text of Latin letters.
   Run(cd.get(), source, count, count + count / 2 + 16, out,
-      [windows](const unsigned char *at, std::size_t left, bool cut) {
-        if (windows && !cut && at[0] >= 0x80 && at[0] < 0xA0)
-          return Substitution{1, C1Control(at[0])};
+      [](const unsigned char *, std::size_t left, bool cut) {
         return Substitution{cut ? left : 1, kReplacement};
       });
   return Converted::Owning(std::move(out));
@@ -219,14 +191,17 @@ Converted LocalToUtf8(const char *source, std::size_t count) {
 Converted Utf8ToLocal(const char *source, std::size_t count) {
   const char *charset = LocalCharset();
   if (charset == nullptr) return WellFormedUtf8(source, count);
+  if (const WindowsCodePage *page = WindowsCodePageFor(charset)) {
+    const Converted utf8 = WellFormedUtf8(source, count);
+    return FromWellFormedUtf8(*page, utf8.view().data(), utf8.view().size());
+  }
   HostBuffer out;
   // Strict iconv, which stops at an ill-formed sequence and at what the
   // target lacks: most text has neither and runs at iconv's full speed,
   // with no repair pass before it (and no transliteration, which is slower
   // on every character).  Each maximal ill-formed subpart becomes what
   // U+FFFD is in the target, as after a repair; a character the target
-  // lacks is given as Windows gives it, or as the transliteration makes it.
-  const bool windows = IsWindowsCodePage(charset);
+  // lacks is given as the transliteration makes it.
   const ConverterPool::Lease cd = g_converters.Take(charset, kUtf8);
   // Text shrinks out of UTF-8, or keeps its length.
   std::size_t subpart = 0;
@@ -253,11 +228,6 @@ Converted Utf8ToLocal(const char *source, std::size_t count) {
         // Windows gives a character outside the BMP one default
         // character for each of its two UTF-16 units.
         if (n == 4) return Substitution{4, "??"};
-        if (windows && n == 2 && at[0] == 0xC2 && at[1] < 0xA0 && Undefined(charset, at[1])) {
-          one.assign(1, static_cast<char>(at[1]));
-          return Substitution{2, one};
-        }
-        // Anything else as the transliteration makes it.
         one = asTransliterated(at, n);
         return Substitution{n, one};
       });
