@@ -1,28 +1,9 @@
 # Runs tests/host/classes.c in a code page and compares its lines with the
-# committed table of that code page, which holds for every platform.  On Linux the locale is made here, with
-# localedef into a scratch LOCPATH, so the machine is not changed.
+# committed table of that code page, which holds for every platform.
 # -DHOST= -DLIBRARY= -DCODEPAGE= -DEXPECTED= -DPLATFORM=linux|windows
-# -DWORK_DIR= [-DEMULATOR=] [-DWINDOWS_LOCALE=]
-set(env "")
-if(PLATFORM STREQUAL "linux")
-  set(_1252 en_US CP1252)
-  set(_1251 ru_RU CP1251)
-  set(_932 ja_JP WINDOWS-31J)
-  list(GET _${CODEPAGE} 0 input)
-  list(GET _${CODEPAGE} 1 charmap)
-  set(locale "${input}.${charmap}")
-  file(MAKE_DIRECTORY "${WORK_DIR}")
-  if(NOT EXISTS "${WORK_DIR}/${locale}")
-    execute_process(COMMAND localedef -c -i ${input} -f ${charmap} "${WORK_DIR}/${locale}"
-                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-    if(NOT EXISTS "${WORK_DIR}/${locale}")
-      message(FATAL_ERROR "localedef could not make ${locale} (${rc}): ${err}")
-    endif()
-  endif()
-  set(env LOCPATH=${WORK_DIR} LC_ALL=${locale})
-else()
-  set(env LANG=${WINDOWS_LOCALE} LC_ALL=${WINDOWS_LOCALE})
-endif()
+# -DWORK_DIR= [-DEMULATOR=]
+include("${CMAKE_CURRENT_LIST_DIR}/CodepageLocale.cmake")
+codepage_environment(${CODEPAGE} ${PLATFORM} "${WORK_DIR}" env)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${EMULATOR} "${HOST}" "${LIBRARY}" ${CODEPAGE}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE actual ERROR_VARIABLE errors)
 if(NOT rc EQUAL 0)

@@ -3,11 +3,18 @@
  * whose character set is that Windows code page, the DLL under Wine in it.
  * One line per call, so both can be compared with one committed table.
  *
- * usage: classes LIBRARY CODEPAGE   (1252, 1251 or 932) */
+ * usage: classes LIBRARY CODEPAGE               the cases (1252, 1251, 932)
+ *        classes LIBRARY CODEPAGE probe         every byte, every pair of a
+ *                                               high byte and any byte, and
+ *                                               every BMP character, alone
+ *                                               and between two letters
+ *        classes LIBRARY CODEPAGE random SEED COUNT
+ *                                               COUNT random texts each way */
 #include <locale.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "library.h"
 
@@ -44,16 +51,16 @@ static unsigned char *Run(Aes f, const unsigned char *data, int32_t length, int3
   return out;
 }
 
-/* `hex` through `there` and back through `back`, one line: `from` and
- * `to` name what the bytes are on each side. */
-static void Through(const char *name, const char *hex, Aes there, Aes back, const char *from,
-                    const char *to) {
-  unsigned char in[64];
+/* `n` bytes through `there` and back through `back`, one line: `from`
+ * and `to` name what the bytes are on each side. */
+static void Through(const char *name, const unsigned char *in, int32_t n, Aes there, Aes back,
+                    const char *from, const char *to) {
   int32_t cipherLength, length;
-  const int32_t n = (int32_t)FromHex(hex, in);
   unsigned char *cipher = Run(there, in, n, &cipherLength);
   unsigned char *result = Run(back, cipher, cipherLength, &length);
-  printf("%s %s %s -> %s ", name, from, hex, to);
+  printf("%s %s ", name, from);
+  PrintHex(in, n);
+  printf(" -> %s ", to);
   if (result) PrintHex(result, length); else printf("failed");
   printf("\n");
   release(result);
@@ -62,20 +69,113 @@ static void Through(const char *name, const char *hex, Aes there, Aes back, cons
 
 /* UTF-8 bytes to the local code page: the decrypting UTF-8 form over a
  * plain ciphertext of them. */
-static void FromUtf8(const char *name, const char *hex) {
-  Through(name, hex, encrypt_, decryptUtf8, "utf8", "local");
+static void BytesFromUtf8(const char *name, const unsigned char *in, int32_t n) {
+  Through(name, in, n, encrypt_, decryptUtf8, "utf8", "local");
 }
 
 /* Local bytes to UTF-8: the encrypting UTF-8 form, decrypted plainly. */
+static void BytesToUtf8(const char *name, const unsigned char *in, int32_t n) {
+  Through(name, in, n, encryptUtf8, decrypt_, "local", "utf8");
+}
+
+static void FromUtf8(const char *name, const char *hex) {
+  unsigned char in[64];
+  BytesFromUtf8(name, in, (int32_t)FromHex(hex, in));
+}
+
 static void ToUtf8(const char *name, const char *hex) {
-  Through(name, hex, encryptUtf8, decrypt_, "local", "utf8");
+  unsigned char in[64];
+  BytesToUtf8(name, in, (int32_t)FromHex(hex, in));
+}
+
+/* `c` (a BMP character) in UTF-8 at `out`; its length. */
+static int32_t Utf8(unsigned c, unsigned char *out) {
+  if (c < 0x80) {
+    out[0] = (unsigned char)c;
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = (unsigned char)(0xC0 | c >> 6);
+    out[1] = (unsigned char)(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = (unsigned char)(0xE0 | c >> 12);
+  out[1] = (unsigned char)(0x80 | (c >> 6 & 0x3F));
+  out[2] = (unsigned char)(0x80 | (c & 0x3F));
+  return 3;
+}
+
+static void Probe(void) {
+  unsigned char in[8];
+  unsigned c, trail;
+  for (c = 0; c < 256; ++c) {
+    in[0] = (unsigned char)c;
+    BytesToUtf8("P", in, 1);
+    if (c < 0x80) continue;
+    for (trail = 0; trail < 256; ++trail) {
+      in[1] = (unsigned char)trail;
+      BytesToUtf8("P", in, 2);
+    }
+  }
+  for (c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    BytesFromUtf8("P", in, Utf8(c, in));
+    in[0] = 'A';
+    in[Utf8(c, in + 1) + 1] = 'B';
+    BytesFromUtf8("P", in, Utf8(c, in + 1) + 2);
+  }
+}
+
+/* xorshift32: the same texts on every platform for one seed. */
+static uint32_t g_state;
+static uint32_t Next(void) {
+  g_state ^= g_state << 13;
+  g_state ^= g_state >> 17;
+  g_state ^= g_state << 5;
+  return g_state;
+}
+
+/* Texts of up to 12 pieces: ASCII, any byte, a BMP character, one past
+ * the BMP, or a piece of one cut short; as local bytes, and as UTF-8. */
+static void Random(uint32_t seed, long count) {
+  unsigned char in[64];
+  long i;
+  g_state = seed ? seed : 1;
+  for (i = 0; i < count; ++i) {
+    int32_t n = 0;
+    int pieces = 1 + (int)(Next() % 12), k;
+    for (k = 0; k < pieces; ++k) in[n++] = (unsigned char)(Next() % 2 ? 'a' + Next() % 26 : 0x80 + Next() % 128);
+    BytesToUtf8("R", in, n);
+    n = 0;
+    pieces = 1 + (int)(Next() % 12);
+    for (k = 0; k < pieces; ++k) {
+      const uint32_t kind = Next() % 8, r = Next();
+      if (kind < 2) {
+        in[n++] = (unsigned char)(0x20 + r % 95);
+      } else if (kind < 6) {
+        unsigned c = 0x80 + r % (0x10000 - 0x80);
+        if (c >= 0xD800 && c < 0xE000) c -= 0x800;
+        n += Utf8(c, in + n);
+      } else if (kind == 6) {
+        const unsigned c = 0x10000 + r % 0x100000;
+        in[n++] = (unsigned char)(0xF0 | c >> 18);
+        in[n++] = (unsigned char)(0x80 | (c >> 12 & 0x3F));
+        in[n++] = (unsigned char)(0x80 | (c >> 6 & 0x3F));
+        in[n++] = (unsigned char)(0x80 | (c & 0x3F));
+      } else {
+        in[n++] = (unsigned char)(0x80 + r % 128);
+      }
+    }
+    BytesFromUtf8("R", in, n);
+  }
 }
 
 int main(int argc, char **argv) {
   Library library;
   int codePage;
-  if (argc != 3) {
-    fprintf(stderr, "usage: classes LIBRARY CODEPAGE\n");
+  if (argc != 3 && !(argc == 4 && strcmp(argv[3], "probe") == 0) &&
+      !(argc == 6 && strcmp(argv[3], "random") == 0)) {
+    fprintf(stderr, "usage: classes LIBRARY CODEPAGE [probe | random SEED COUNT]\n");
     return 2;
   }
   codePage = atoi(argv[2]);
@@ -96,6 +196,16 @@ int main(int argc, char **argv) {
   decryptUtf8 = (Aes)LibrarySymbol(library, "Sealwort_AES_DecryptWithUTF8");
   release = (Free)LibrarySymbol(library, "Sealwort_FreeBuffer");
   if (!encrypt_ || !decrypt_ || !encryptUtf8 || !decryptUtf8 || !release) return 1;
+  if (argc == 4) {
+    Probe();
+    UnloadTheLibrary(library);
+    return fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc == 6) {
+    Random((uint32_t)strtoul(argv[4], NULL, 10), strtol(argv[5], NULL, 10));
+    UnloadTheLibrary(library);
+    return fflush(stdout) == 0 ? 0 : 1;
+  }
 
   /* F1, F2: ill-formed UTF-8. */
   FromUtf8("F1", "61e27a");
