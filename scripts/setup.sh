@@ -52,7 +52,8 @@ if [ "$windows" -eq 1 ]; then
 fi
 
 # name input charmap, for each locale the tests switch between (the UTF-8
-# ones also select Wine's ANSI code pages 1252, 1251 and 932).
+# ones also select Wine's ANSI code pages 1252, 1251 and 932; TCVN5712-1's
+# converter holds a letter back until it knows no combining mark follows).
 while read -r name input charmap; do
   if ! locale -a 2>/dev/null | grep -qix "$(echo "$name" | sed 's/-//g')"; then
     as_root localedef -i "$input" -f "$charmap" "$name" || true
@@ -63,6 +64,7 @@ en_US.ISO-8859-1 en_US ISO-8859-1
 ru_RU.KOI8-R ru_RU KOI8-R
 ru_RU.UTF-8 ru_RU UTF-8
 ja_JP.UTF-8 ja_JP UTF-8
+vi_VN.TCVN5712-1 vi_VN TCVN5712-1
 LOCALES
 
 if [ "$windows" -eq 1 ]; then

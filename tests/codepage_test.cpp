@@ -1,4 +1,4 @@
-// The conversions under real locales: UTF-8, Latin-1 and KOI8-R.
+// The conversions under real locales: UTF-8, Latin-1, KOI8-R and TCVN5712-1.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -159,6 +159,16 @@ TEST(Codepage, Koi8rIsTheLocalCodePageUnderItsLocale) {
   const std::string back = ConvertCounted(FromUtf8Bytes, "\xC3\xBC");
   EXPECT_EQ(back.size(), 1u);
   EXPECT_NE(back, "\xC3\xBC");
+}
+
+// TCVN5712-1's converter keeps a letter back until it sees whether a
+// combining mark follows; only the final call gives it up.
+TEST(Codepage, AConverterThatHoldsALetterBackGivesItUpAtTheEnd) {
+  SEALWORT_USE_LOCALE("vi_VN.TCVN5712-1");
+  EXPECT_EQ(ConvertCounted(ToUtf8Bytes, "AB"), "AB");
+  EXPECT_EQ(ConvertWhole(ToUtf8, "AB"), "AB");
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, "AB"), "AB");
+  EXPECT_EQ(ConvertCounted(ToUtf8Bytes, "Vi\xD6t"), "Vi\xE1\xBB\x87t");  // "Việt"
 }
 
 TEST(Codepage, TheCLocaleIsTakenAsUtf8) {
