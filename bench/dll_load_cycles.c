@@ -1,0 +1,119 @@
+/* Loads and unloads Sealwort.dll CYCLES times, with message, UTF-8 and AES
+ * calls from 4 threads each time, and reports what the process holds
+ * after the first cycles and after the last: the next handle value and
+ * the private memory.  A DLL that frees what it makes leaves both flat.
+ *
+ * usage: dll_load_cycles LIBRARY CYCLES
+ * prints: handles FIRST LAST, private FIRST LAST (bytes) */
+#include <windows.h>
+
+#include <psapi.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+typedef int (*Encrypt)(const char *, char **);
+typedef int (*EncryptWithPassword)(const char *, const char *, char **);
+typedef int (*Aes)(const unsigned char *, int32_t, const unsigned char *, int32_t, unsigned char **,
+                   int32_t *);
+typedef void (*Free)(void *);
+
+static Encrypt g_encrypt, g_encryptUtf8;
+static EncryptWithPassword g_encryptPassword;
+static Aes g_aes;
+static Free g_release;
+static volatile LONG g_failures;
+
+static DWORD WINAPI Calls(LPVOID unused) {
+  int i;
+  (void)unused;
+  for (i = 0; i < 8; ++i) {
+    char *out = NULL;
+    unsigned char *bytes = NULL;
+    int32_t length = 0;
+    if (g_encrypt("text", &out) != 1) InterlockedIncrement(&g_failures);
+    g_release(out);
+    out = NULL;
+    if (g_encryptUtf8("text", &out) != 1) InterlockedIncrement(&g_failures);
+    g_release(out);
+    out = NULL;
+    if (g_encryptPassword("text", "password", &out) != 1) InterlockedIncrement(&g_failures);
+    g_release(out);
+    if (g_aes((const unsigned char *)"data", 4, (const unsigned char *)"key", 3, &bytes, &length) !=
+        1)
+      InterlockedIncrement(&g_failures);
+    g_release(bytes);
+  }
+  return 0;
+}
+
+static int Cycle(const char *path) {
+  HANDLE threads[4];
+  int i;
+  HMODULE library = LoadLibraryA(path);
+  if (library == NULL) {
+    fprintf(stderr, "dll_load_cycles: cannot load %s (error %lu)\n", path, GetLastError());
+    return 0;
+  }
+  g_encrypt = (Encrypt)(void (*)(void))GetProcAddress(library, "Sealwort_EncryptMessage");
+  g_encryptUtf8 = (Encrypt)(void (*)(void))GetProcAddress(library, "Sealwort_EncryptMessageWithUTF8");
+  g_encryptPassword = (EncryptWithPassword)(void (*)(void))GetProcAddress(
+      library, "Sealwort_EncryptMessageWithPassword");
+  g_aes = (Aes)(void (*)(void))GetProcAddress(library, "Sealwort_AES_Encrypt");
+  g_release = (Free)(void (*)(void))GetProcAddress(library, "Sealwort_FreeBuffer");
+  if (!g_encrypt || !g_encryptUtf8 || !g_encryptPassword || !g_aes || !g_release) {
+    fprintf(stderr, "dll_load_cycles: %s lacks an export\n", path);
+    return 0;
+  }
+  for (i = 0; i < 4; ++i) {
+    threads[i] = CreateThread(NULL, 0, Calls, NULL, 0, NULL);
+    if (threads[i] == NULL) {
+      fprintf(stderr, "dll_load_cycles: CreateThread failed (error %lu)\n", GetLastError());
+      return 0;
+    }
+  }
+  Calls(NULL);
+  WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+  for (i = 0; i < 4; ++i) CloseHandle(threads[i]);
+  if (!FreeLibrary(library)) {
+    fprintf(stderr, "dll_load_cycles: FreeLibrary failed (error %lu)\n", GetLastError());
+    return 0;
+  }
+  return g_failures == 0;
+}
+
+/* The value the next handle gets: handles leaked push it up. */
+static uintptr_t NextHandle(void) {
+  HANDLE probe = CreateEventA(NULL, FALSE, FALSE, NULL);
+  CloseHandle(probe);
+  return (uintptr_t)probe;
+}
+
+/* The process's committed private memory (Wine leaves PrivateUsage 0). */
+static SIZE_T PrivateBytes(void) {
+  PROCESS_MEMORY_COUNTERS counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.PagefileUsage;
+}
+
+int main(int argc, char **argv) {
+  int cycles, i;
+  uintptr_t firstHandle = 0;
+  SIZE_T firstPrivate = 0;
+  if (argc != 3 || (cycles = atoi(argv[2])) < 20) {
+    fprintf(stderr, "usage: dll_load_cycles LIBRARY CYCLES (20 or more)\n");
+    return 2;
+  }
+  for (i = 0; i < cycles; ++i) {
+    if (!Cycle(argv[1])) return 1;
+    /* Measured from the tenth cycle on, after what the process itself
+     * allocates once (the heap, thread pools) has settled. */
+    if (i == 9) {
+      firstHandle = NextHandle();
+      firstPrivate = PrivateBytes();
+    }
+  }
+  printf("handles %lu %lu\nprivate %lu %lu\n", (unsigned long)firstHandle,
+         (unsigned long)NextHandle(), (unsigned long)firstPrivate, (unsigned long)PrivateBytes());
+  return 0;
+}
