@@ -1,8 +1,11 @@
 /* Times the AES functions of a library loaded at run time, the same way
  * for Sealwort.dll under Wine and for libsealwort.so, so the two can be
  * compared on one machine: the best of REPEATS runs of a second each of
- * encrypting and of decrypting SIZE bytes, in MB/s (10^6 bytes).
- *   usage: aes_timing_host LIBRARY [SIZE [REPEATS]] */
+ * encrypting and of decrypting SIZE bytes, in MB/s (10^6 bytes).  With
+ * "text", decrypting SIZE bytes of UTF-8 into the local code page (the
+ * locale's, on Linux) instead: three-byte characters the code page has
+ * ("€"), and ones it lacks (CJK), beside the plain decryption.
+ *   usage: aes_timing_host LIBRARY [SIZE [REPEATS [text]]] */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,6 +17,7 @@
 #else
 #include <dlfcn.h>
 #endif
+#include <locale.h>
 
 typedef int (*Aes)(const unsigned char *, int32_t, const unsigned char *, int32_t, unsigned char **,
                    int32_t *);
@@ -81,9 +85,14 @@ int main(int argc, char **argv) {
   int32_t cipherLength = 0, i;
   Aes encrypt, decrypt;
   Free release;
-  if (argc < 2 || size <= 0 || repeats <= 0) {
-    fprintf(stderr, "usage: aes_timing_host LIBRARY [SIZE [REPEATS]]\n");
+  const int text = argc > 4 && strcmp(argv[4], "text") == 0;
+  if (argc < 2 || size <= 0 || repeats <= 0 || (argc > 4 && !text)) {
+    fprintf(stderr, "usage: aes_timing_host LIBRARY [SIZE [REPEATS [text]]]\n");
     return 2;
+  }
+  if (text && setlocale(LC_ALL, "") == NULL) {
+    fprintf(stderr, "the locale of LC_ALL cannot be set\n");
+    return 1;
   }
 #ifdef _WIN32
   library = (void *)LoadLibraryA(argv[1]);
@@ -99,6 +108,26 @@ int main(int argc, char **argv) {
   release = (Free)Symbol(library, "Sealwort_FreeBuffer");
   plain = (unsigned char *)malloc((size_t)size);
   if (plain == NULL) return 1;
+  if (text) {
+    static const char *const kinds[2][2] = {{"utf8-in-page", "\xE2\x82\xAC"},
+                                            {"utf8-missing", "\xE6\x97\xA5"}};
+    const Aes decryptUtf8 = (Aes)Symbol(library, "Sealwort_AES_DecryptWithUTF8");
+    int k;
+    size -= size % 3;
+    for (k = 0; k < 2; ++k) {
+      for (i = 0; i < size; ++i) plain[i] = (unsigned char)kinds[k][1][i % 3];
+      if (!encrypt(plain, size, (const unsigned char *)"0123456789abcdef0123456789abcdef", 32,
+                   &cipher, &cipherLength))
+        return 1;
+      printf("%s %ld %.1f\n", kinds[k][0], (long)size,
+             Rate(decryptUtf8, release, cipher, cipherLength, repeats));
+      if (k == 0)
+        printf("decrypt %ld %.1f\n", (long)size, Rate(decrypt, release, cipher, cipherLength, repeats));
+      release(cipher);
+    }
+    free(plain);
+    return 0;
+  }
   for (i = 0; i < size; ++i) plain[i] = (unsigned char)(i * 131 + 7);
   if (!encrypt(plain, size, (const unsigned char *)"0123456789abcdef0123456789abcdef", 32, &cipher,
                &cipherLength))

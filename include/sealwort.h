@@ -40,11 +40,14 @@
  * in the "C" or "POSIX" locale, whose character set is plain ASCII, the text
  * is taken to be UTF-8.  Ill-formed UTF-8 becomes one U+FFFD per maximal
  * ill-formed subpart and no valid byte around it is lost, on every platform
- * and Windows version; a byte a Windows code page leaves undefined becomes
- * the C1 control of that value (both ways), any other invalid local byte
- * U+FFFD; a character outside the BMP that the target lacks becomes "??".
- * Other characters the target lacks are the one difference between the
- * platforms: Linux transliterates them, Windows gives its best fit or '?'.
+ * and Windows version; a double-byte lead byte without a trail that makes a
+ * character is U+FFFD; a character outside the BMP that the target lacks
+ * becomes "??".  In the Windows ANSI code pages (874, 932, 936, 949, 950,
+ * 1250-1258; on Linux, locales of CP1250-CP1258, WINDOWS-31J, GBK, CP949,
+ * BIG5 or TIS-620) every other byte and character converts as Windows
+ * converts it, best fit and default character '?' included, on both
+ * platforms.  In other Linux character sets an invalid byte is U+FFFD and
+ * a character the target lacks is iconv's transliteration or '?'.
  */
 #ifndef SEALWORT_H
 #define SEALWORT_H
