@@ -1,6 +1,7 @@
 #include "api/library.h"
 
 #include <cstring>
+#include <mutex>
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -15,7 +16,7 @@ CEncryptEngine g_engine;
 
 bool EnsureInitialized(CEncryptEngine &engine, DefaultPassphrase &state) {
   if (state.initialized.load(std::memory_order_acquire)) return true;
-  std::lock_guard<std::mutex> hold(state.lock);
+  std::lock_guard<Lock> hold(state.lock);
   if (state.initialized.load(std::memory_order_relaxed)) return true;
   if (engine.Init() != kOk) return false;
   const std::string text = config::DefaultPassphrase();

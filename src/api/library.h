@@ -6,9 +6,9 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
+#include "common/lock.h"
 #include "message/encrypt_engine.h"
 
 namespace sealwort {
@@ -16,7 +16,7 @@ namespace sealwort {
 // What the one-time initialization sets up.  Once `initialized` is set the
 // passphrase and its message key never change again and are only read.
 struct DefaultPassphrase {
-  std::mutex lock;  // serializes initialization; never held by a cipher call
+  Lock lock;  // serializes initialization; never held by a cipher call
   std::atomic<bool> initialized{false};
   char text[40] = {};  // 36 characters, then zeros
   // The passphrase's message key: a constant, so made once here rather

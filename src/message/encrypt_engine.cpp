@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "common/wipe.h"
 #include "message/base64.h"
@@ -39,7 +40,7 @@ CEncryptEngine::~CEncryptEngine() {
 }
 
 Status CEncryptEngine::Init() {
-  std::lock_guard<std::mutex> hold(m_lock);
+  std::lock_guard<Lock> hold(m_lock);
   if (hProv.load() != 0) return kOk;
   const provider::Provider &p = provider::Current();
   provider::Context context = 0;

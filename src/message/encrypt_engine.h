@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "common/lock.h"
 #include "common/status.h"
 #include "platform/provider.h"
 #include "sealwort.h"
@@ -53,7 +53,7 @@ class CEncryptEngine {
   Status EncryptWithKey(provider::Key key, const char *message, std::string &result);
   Status DecryptWithKey(provider::Key key, const char *ciphertext, std::string &result);
 
-  std::mutex m_lock;
+  Lock m_lock;
   std::atomic<provider::Context> hProv{0};
   // The provider hProv came from, which releases it.
   std::atomic<const provider::Provider *> m_provider{nullptr};

@@ -1,0 +1,33 @@
+// The library's one lock type.  On Windows it is an SRW lock: it needs no
+// handle and no clean-up, where the static winpthreads behind std::mutex
+// creates kernel objects that no unload of the DLL gives back.
+#pragma once
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <mutex>
+#endif
+
+namespace sealwort {
+
+#ifdef _WIN32
+class Lock {
+ public:
+  Lock() = default;
+  Lock(const Lock &) = delete;
+  Lock &operator=(const Lock &) = delete;
+  void lock() { AcquireSRWLockExclusive(&m_lock); }
+  void unlock() { ReleaseSRWLockExclusive(&m_lock); }
+
+ private:
+  SRWLOCK m_lock = SRWLOCK_INIT;
+};
+#else
+using Lock = std::mutex;
+#endif
+
+}  // namespace sealwort
