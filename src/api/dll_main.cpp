@@ -9,4 +9,15 @@
 #endif
 #include <windows.h>
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+namespace __gnu_cxx {
+// The static C++ runtime's release of its emergency exception pool, which
+// it allocates at load and would otherwise leave behind at every unload.
+void __freeres() noexcept;
+}  // namespace __gnu_cxx
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  // A null `reserved` is FreeLibrary: the process goes on without the DLL.
+  // At process exit nothing needs giving back.
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) __gnu_cxx::__freeres();
+  return TRUE;
+}

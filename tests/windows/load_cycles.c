@@ -1,10 +1,11 @@
 /* Loads and unloads Sealwort.dll CYCLES times, with message, UTF-8 and AES
- * calls from 4 threads each time, and reports what the process holds
- * after the first cycles and after the last: the next handle value and
- * the private memory.  A DLL that frees what it makes leaves both flat.
+ * calls from 4 threads each time, and fails unless what the process holds
+ * stays flat from the first quarter of the cycles to the last: the next
+ * handle value, and the private memory.  Each cycle used to leave 4
+ * handles and 5 KiB, and a thread-local slot that ran out after about a
+ * thousand cycles.
  *
- * usage: dll_load_cycles LIBRARY CYCLES
- * prints: handles FIRST LAST, private FIRST LAST (bytes) */
+ * usage: load_cycles LIBRARY CYCLES */
 #include <windows.h>
 
 #include <psapi.h>
@@ -52,7 +53,7 @@ static int Cycle(const char *path) {
   int i;
   HMODULE library = LoadLibraryA(path);
   if (library == NULL) {
-    fprintf(stderr, "dll_load_cycles: cannot load %s (error %lu)\n", path, GetLastError());
+    fprintf(stderr, "load_cycles: cannot load %s (error %lu)\n", path, GetLastError());
     return 0;
   }
   g_encrypt = (Encrypt)(void (*)(void))GetProcAddress(library, "Sealwort_EncryptMessage");
@@ -62,13 +63,13 @@ static int Cycle(const char *path) {
   g_aes = (Aes)(void (*)(void))GetProcAddress(library, "Sealwort_AES_Encrypt");
   g_release = (Free)(void (*)(void))GetProcAddress(library, "Sealwort_FreeBuffer");
   if (!g_encrypt || !g_encryptUtf8 || !g_encryptPassword || !g_aes || !g_release) {
-    fprintf(stderr, "dll_load_cycles: %s lacks an export\n", path);
+    fprintf(stderr, "load_cycles: %s lacks an export\n", path);
     return 0;
   }
   for (i = 0; i < 4; ++i) {
     threads[i] = CreateThread(NULL, 0, Calls, NULL, 0, NULL);
     if (threads[i] == NULL) {
-      fprintf(stderr, "dll_load_cycles: CreateThread failed (error %lu)\n", GetLastError());
+      fprintf(stderr, "load_cycles: CreateThread failed (error %lu)\n", GetLastError());
       return 0;
     }
   }
@@ -76,7 +77,7 @@ static int Cycle(const char *path) {
   WaitForMultipleObjects(4, threads, TRUE, INFINITE);
   for (i = 0; i < 4; ++i) CloseHandle(threads[i]);
   if (!FreeLibrary(library)) {
-    fprintf(stderr, "dll_load_cycles: FreeLibrary failed (error %lu)\n", GetLastError());
+    fprintf(stderr, "load_cycles: FreeLibrary failed (error %lu)\n", GetLastError());
     return 0;
   }
   return g_failures == 0;
@@ -92,28 +93,51 @@ static uintptr_t NextHandle(void) {
 /* The process's committed private memory (Wine leaves PrivateUsage 0). */
 static SIZE_T PrivateBytes(void) {
   PROCESS_MEMORY_COUNTERS counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+    fprintf(stderr, "load_cycles: GetProcessMemoryInfo failed (error %lu)\n", GetLastError());
+    exit(1);
+  }
   return counters.PagefileUsage;
 }
 
+/* What may grow from the first quarter of the cycles to the end: a few
+ * handles, and 64 KiB of heap, which settles a little differently from run
+ * to run.  The leaks this catches grew with every cycle. */
+#define HANDLE_SLACK 8u
+#define PRIVATE_SLACK (64u * 1024u)
+
 int main(int argc, char **argv) {
   int cycles, i;
-  uintptr_t firstHandle = 0;
-  SIZE_T firstPrivate = 0;
+  uintptr_t firstHandle = 0, lastHandle;
+  SIZE_T firstPrivate = 0, lastPrivate;
   if (argc != 3 || (cycles = atoi(argv[2])) < 20) {
-    fprintf(stderr, "usage: dll_load_cycles LIBRARY CYCLES (20 or more)\n");
+    fprintf(stderr, "usage: load_cycles LIBRARY CYCLES (20 or more)\n");
     return 2;
   }
   for (i = 0; i < cycles; ++i) {
     if (!Cycle(argv[1])) return 1;
-    /* Measured from the tenth cycle on, after what the process itself
-     * allocates once (the heap, thread pools) has settled. */
-    if (i == 9) {
+    /* Measured once what the process allocates for itself (the heap,
+     * thread pools) has settled. */
+    if (i == cycles / 4) {
       firstHandle = NextHandle();
       firstPrivate = PrivateBytes();
     }
   }
-  printf("handles %lu %lu\nprivate %lu %lu\n", (unsigned long)firstHandle,
-         (unsigned long)NextHandle(), (unsigned long)firstPrivate, (unsigned long)PrivateBytes());
+  lastHandle = NextHandle();
+  lastPrivate = PrivateBytes();
+  printf("next handle %lu -> %lu, private memory %lu -> %lu bytes over %d cycles\n",
+         (unsigned long)firstHandle, (unsigned long)lastHandle, (unsigned long)firstPrivate,
+         (unsigned long)lastPrivate, cycles - cycles / 4 - 1);
+  /* Handle values step by 4. */
+  if (lastHandle > firstHandle + 4 * HANDLE_SLACK) {
+    fprintf(stderr, "load_cycles: handles leak: %lu more\n",
+            (unsigned long)((lastHandle - firstHandle) / 4));
+    return 1;
+  }
+  if (lastPrivate > firstPrivate + PRIVATE_SLACK) {
+    fprintf(stderr, "load_cycles: memory leaks: %lu bytes more\n",
+            (unsigned long)(lastPrivate - firstPrivate));
+    return 1;
+  }
   return 0;
 }
