@@ -5,6 +5,7 @@
 #                version file, a pkg-config file and the C# wrapper
 #   Tools        the command, its man page and bash completion
 #   Python       the Python module
+#   SQLite, PostgreSQL  the database extensions (sql/)
 # and the licence files, with every component.
 include(CMakePackageConfigHelpers)
 
@@ -22,32 +23,20 @@ if(WIN32)
   install(FILES "${PROJECT_SOURCE_DIR}/src/api/sealwort.def" DESTINATION ${CMAKE_INSTALL_LIBDIR}
           COMPONENT Development)
 endif()
-# Each component's documentation folder is named for its Debian package, as
-# Debian wants one per package, with the licence as `copyright` and the
-# changelog compressed; the Windows package has the licence files at its top.
-set(SEALWORT_PACKAGES_Runtime libsealwort${PROJECT_VERSION_MAJOR})
-set(SEALWORT_PACKAGES_Development libsealwort-dev)
-set(SEALWORT_PACKAGES_Tools sealwort)
-set(SEALWORT_PACKAGES_Python python3-sealwort)
+# The licence files with every component, into one documentation folder
+# (Debian's packages make their own, one per package, from debian/); the
+# Windows package has them at its top.
 if(WIN32)
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
                 "${PROJECT_SOURCE_DIR}/README.md" DESTINATION . COMPONENT Runtime)
 else()
-  set(_changelog "${PROJECT_BINARY_DIR}/changelog.gz")
-  add_custom_command(OUTPUT "${_changelog}"
-    COMMAND gzip -9n -c "${PROJECT_SOURCE_DIR}/CHANGELOG" > "${_changelog}"
-    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG" VERBATIM)
-  add_custom_target(sealwort_changelog ALL DEPENDS "${_changelog}")
+  set(SEALWORT_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/sealwort")
   foreach(_component Runtime Development Tools Python)
-    set(_docdir "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_${_component}}")
-    install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" RENAME copyright DESTINATION "${_docdir}"
-            COMPONENT ${_component})
-    install(FILES "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES" "${_changelog}"
-            DESTINATION "${_docdir}" COMPONENT ${_component})
+    install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
+            DESTINATION "${SEALWORT_DOC_DIR}" COMPONENT ${_component})
   endforeach()
-  install(FILES "${PROJECT_SOURCE_DIR}/README.md"
-          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${SEALWORT_PACKAGES_Development}"
-          COMPONENT Development)
+  install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/CHANGELOG"
+          DESTINATION "${SEALWORT_DOC_DIR}" COMPONENT Development)
 endif()
 
 # The C# wrapper, as source a .NET project compiles in, with Mono's map of
@@ -91,16 +80,14 @@ if(TARGET sealwort_cli)
   install(TARGETS sealwort_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
 endif()
 
-# The Python module (component Python), into the interpreter's packages
-# folder under the prefix: Debian's /usr/lib/python3/dist-packages for /usr.
+# The Python module (component Python), where the interpreter that the
+# prefix belongs to searches.
 if(NOT WIN32)
-  install(DIRECTORY "${PROJECT_SOURCE_DIR}/python/sealwort" DESTINATION "${SEALWORT_PYTHON_DIR}"
-          COMPONENT Python PATTERN __pycache__ EXCLUDE)
-  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
-      -DOUT=${PROJECT_BINARY_DIR}/install/_location.py -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
-      -DSONAME=libsealwort.so.${PROJECT_VERSION_MAJOR}
-      \"-DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX}\"
-      -P ${CMAKE_CURRENT_LIST_DIR}/WritePythonLocation.cmake)" COMPONENT Python)
-  install(FILES "${PROJECT_BINARY_DIR}/install/_location.py"
-          DESTINATION "${SEALWORT_PYTHON_DIR}/sealwort" COMPONENT Python)
+  install(CODE "set(SEALWORT_PYTHON \"${SEALWORT_PYTHON}\")
+    set(SEALWORT_PYTHON_DIR \"${SEALWORT_PYTHON_DIR}\")
+    set(SEALWORT_PYTHON_SOURCE \"${PROJECT_SOURCE_DIR}/python/sealwort\")
+    set(SEALWORT_PYTHON_LOCATION \"${PROJECT_BINARY_DIR}/install/_location.py\")
+    set(SEALWORT_LIBRARY_DIR \"${CMAKE_INSTALL_LIBDIR}\")
+    set(SEALWORT_SONAME libsealwort.so.${PROJECT_VERSION_MAJOR})" COMPONENT Python)
+  install(SCRIPT "${CMAKE_CURRENT_LIST_DIR}/InstallPythonModule.cmake" COMPONENT Python)
 endif()

@@ -33,8 +33,8 @@ endfunction()
 function(require_installed root)
   foreach(item include/sealwort.h bin/sealwort ${LIBDIR}/pkgconfig/sealwort.pc
                ${LIBDIR}/cmake/Sealwort/SealwortConfigVersion.cmake share/man/man1/sealwort.1.gz
-               share/bash-completion/completions/sealwort share/doc/libsealwort1/copyright
-               share/doc/libsealwort-dev/THIRD-PARTY-NOTICES share/doc/sealwort/copyright)
+               share/bash-completion/completions/sealwort share/doc/sealwort/LICENSE
+               share/doc/sealwort/THIRD-PARTY-NOTICES share/doc/sealwort/README.md)
     if(NOT EXISTS "${root}/${item}")
       message(FATAL_ERROR "not installed: ${item} (under ${root})")
     endif()
@@ -85,7 +85,9 @@ if(NOT last_output STREQUAL "${DEFAULT_ANSWER}\n")
   message(FATAL_ERROR "the installed command printed: ${last_output}")
 endif()
 # The installed module finds the installed library by itself.
-set(ENV{PYTHONPATH} "${prefix}/lib/python3/site-packages")
+# (Under a prefix of its own, python3 names the folder site-packages.)
+file(GLOB python_dir "${prefix}/lib/python3*/site-packages")
+set(ENV{PYTHONPATH} "${python_dir}")
 run(/usr/bin/python3 -c "import sealwort\nprint(sealwort.decrypt_message('${DEFAULT_ANSWER}'))")
 unset(ENV{PYTHONPATH})
 if(NOT last_output STREQUAL "b'Hello, world'\n")
