@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Debian packages, made the documented way (dpkg-buildpackage -us -uc -b
 # in a copy of the source tree, offline, the symbols file checked at level
-# 4 by dpkg-gensymbols), then: lintian --pedantic without an error or a
+# 4 by dpkg-gensymbols, a python3 of the user's own first on PATH), the
+# same packages byte for byte from a copy in another folder, then:
+# lintian --pedantic without an error or a
 # warning, hardening-check on every binary, and from the packages unpacked
 # into a scratch root a C consumer through pkg-config, the command, the
 # Python module and the SQLite extension.
@@ -15,26 +17,48 @@ fail() { echo "debian_test: $*" >&2; exit 1; }
 # The tree as committed, without builds.
 (cd "$source" && find . -mindepth 1 -maxdepth 1 ! -name '.git' ! -name 'build*' ! -name '.deps' \
    ! -name 'obj-*' -exec cp -a {} "$work/sealwort/" \;)
-# Debian's tools, not a Python or compiler of the user's own.
-export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 find "$work/sealwort" -name __pycache__ -prune -exec rm -rf {} +
+# The same tree in a folder of another name and length, for the second build.
+elsewhere=$work/elsewhere/sealwort-in-a-longer-folder
+mkdir -p "$elsewhere"
+cp -a "$work/sealwort/." "$elsewhere"
+# A python3 of the user's own first on PATH (as pyenv puts one), which the
+# build must not take for Debian's.
+mkdir "$work/foreign"
+for name in python3 python3.11; do
+  printf '#!/bin/sh\necho "a foreign python ran: $0" >&2\nexit 1\n' > "$work/foreign/$name"
+  chmod +x "$work/foreign/$name"
+done
+export PATH=$work/foreign:/usr/sbin:/usr/bin:/sbin:/bin
 (cd "$work/sealwort" && find . | sort) > "$work/tree-before.txt"
-(cd "$work/sealwort" && dpkg-buildpackage -us -uc -b) > "$work/build.log" 2>&1 ||
-  { tail -n 30 "$work/build.log" >&2; fail "dpkg-buildpackage failed; the log is $work/build.log"; }
+build() {
+  (cd "$1" && dpkg-buildpackage -us -uc -b) > "$1.log" 2>&1 ||
+    { tail -n 30 "$1.log" >&2; fail "dpkg-buildpackage failed; the log is $1.log"; }
+}
+build "$work/sealwort"
 mapfile -t debs < <(ls "$work"/*.deb | grep -v -- -dbgsym_)
 [ "${#debs[@]}" -eq 6 ] || fail "${#debs[@]} packages, not 6: ${debs[*]}"
+
+# Reproducible: the other folder gives the same packages, byte for byte.
+build "$elsewhere"
+for deb in "$work"/*.deb; do
+  cmp -s "$deb" "$work/elsewhere/${deb##*/}" || fail "${deb##*/} differs when built in another folder"
+done
+[ "$(ls "$work"/*.deb | wc -l)" -eq "$(ls "$work"/elsewhere/*.deb | wc -l)" ] ||
+  fail "the other folder gave other packages: $(ls "$work"/elsewhere/*.deb)"
+echo "reproducible: $(ls "$work"/*.deb | wc -l) packages identical from two folders"
 
 lintian --pedantic --fail-on error,warning,pedantic "$work"/*.changes > "$work/lintian.txt" 2>&1 ||
   { cat "$work/lintian.txt" >&2; fail "lintian"; }
 echo "lintian --pedantic: $(grep -c . "$work/lintian.txt" || true) tags"
 
 # clean gives the tree back as it was.
-(cd "$work/sealwort" && fakeroot debian/rules clean) >> "$work/build.log" 2>&1 || fail "debian/rules clean"
+(cd "$work/sealwort" && fakeroot debian/rules clean) >> "$work/sealwort.log" 2>&1 || fail "debian/rules clean"
 (cd "$work/sealwort" && find . | sort) > "$work/tree-after.txt"
 cmp -s "$work/tree-before.txt" "$work/tree-after.txt" ||
   fail "clean changed: $(diff "$work/tree-before.txt" "$work/tree-after.txt" | head -5 | tr '\n' ' ')"
 # The source package, from that clean tree, is lintian-clean too.
-(cd "$work/sealwort" && dpkg-source -b .) >> "$work/build.log" 2>&1 || fail "dpkg-source -b"
+(cd "$work/sealwort" && dpkg-source -b .) >> "$work/sealwort.log" 2>&1 || fail "dpkg-source -b"
 lintian --pedantic --fail-on error,warning,pedantic "$work"/*.dsc > "$work/lintian-source.txt" 2>&1 ||
   { cat "$work/lintian-source.txt" >&2; fail "lintian on the source package"; }
 
@@ -77,7 +101,7 @@ default=$(awk -F'\t' '$1 == "default" && $2 == "EncryptMessage" && $4 == "Hello,
   "$source/tests/data/contract.tsv")
 [ -n "$default" ] || fail "no default answer in the contract"
 [ "$("$root/usr/bin/sealwort" encrypt "Hello, world")" = "$default" ] || fail "the command"
-PYTHONPATH=$root/usr/lib/python3/dist-packages python3 -I -c '
+PYTHONPATH=$root/usr/lib/python3/dist-packages /usr/bin/python3 -I -c '
 import sys; sys.path.insert(0, sys.argv[1])
 import sealwort, sqlite3
 assert sealwort.__file__.startswith(sys.argv[1]), sealwort.__file__
