@@ -1,7 +1,8 @@
 """A wheel that carries the library: with SEALWORT_WHEEL_LIBRARY naming a
 built libsealwort.so.1, the wheel holds a copy inside the package, which the
-module loads first, and is tagged for this platform.  Without it, the
-package is pure Python and loads the system's library."""
+module loads first, and is tagged for SEALWORT_WHEEL_PLATFORM (the build's
+`wheel` target sets both).  Without it, the package is pure Python and loads
+the system's library."""
 import os
 import shutil
 
@@ -10,6 +11,10 @@ from setuptools.command.build_py import build_py
 from wheel.bdist_wheel import bdist_wheel
 
 LIBRARY = os.environ.get("SEALWORT_WHEEL_LIBRARY")
+PLATFORM = os.environ.get("SEALWORT_WHEEL_PLATFORM")
+if LIBRARY and not PLATFORM:
+    raise SystemExit("SEALWORT_WHEEL_LIBRARY needs SEALWORT_WHEEL_PLATFORM, the glibc it was built for "
+                     "(cmake --build build --target wheel sets both)")
 
 
 class BuildPy(build_py):
@@ -31,8 +36,8 @@ class PlatformDistribution(Distribution):
 class BdistWheel(bdist_wheel):
     def get_tag(self) -> "tuple[str, str, str]":
         python, abi, platform = super().get_tag()
-        # ctypes needs no particular interpreter: any Python 3 on this platform.
-        return ("py3", "none", platform) if LIBRARY else (python, abi, platform)
+        # ctypes needs no particular interpreter: any Python 3 with that glibc.
+        return ("py3", "none", PLATFORM) if LIBRARY and PLATFORM else (python, abi, platform)
 
 
 setup(distclass=PlatformDistribution, cmdclass={"build_py": BuildPy, "bdist_wheel": BdistWheel})

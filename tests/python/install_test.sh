@@ -1,34 +1,69 @@
 #!/usr/bin/env bash
 # The Python module installed the two ways its users install it, each into a
-# fresh venv and checked there with the library just built:
-#   - the wheel `python3 -m build --no-isolation --wheel` makes with the
-#     library inside, used with SEALWORT_LIBRARY unset and nothing on the
-#     loader's path: it must load its own copy;
+# fresh venv and checked there:
+#   - the wheel that `cmake --build BUILD --target wheel` makes: tagged
+#     manylinux for its glibc, its library stripped and needing nothing but
+#     glibc, the licence files and the authors in its metadata; installed
+#     and used with libcrypto++ masked (an empty file bound over it in a
+#     mount namespace of its own, when root), SEALWORT_LIBRARY unset and
+#     nothing on the loader's path: it must load its own copy;
 #   - `pip install --no-build-isolation` of the source folder, offline: it
 #     must load the system's libsealwort.so.1 (here the build's, on the
 #     loader's path).
-# usage: install_test.sh PYTHON SOURCE_DIR LIBRARY WORK_DIR
+# usage: install_test.sh PYTHON SOURCE_DIR LIBRARY WORK_DIR BUILD_DIR
 set -euo pipefail
-python=$1 source=$2 library=$3 work=$4
+python=$1 source=$2 library=$3 work=$4 build=$5
 rm -rf "$work"
 mkdir -p "$work"
 fail() { echo "install_test: $*" >&2; exit 1; }
 unset SEALWORT_LIBRARY LD_LIBRARY_PATH PYTHONPATH
 
-# Builds write into the folder they build, so each gets a copy.
-cp -r "$source/python" "$work/wheel-source"
-cp -r "$source/python" "$work/pip-source"
+cmake --build "$build" --target wheel > "$work/wheel.log" 2>&1 ||
+  { tail -n 20 "$work/wheel.log" >&2; fail "the wheel target failed"; }
+wheel=$(ls "$build"/dist/sealwort-*.whl)
+case "${wheel##*/}" in
+  sealwort-*-py3-none-manylinux_2_*_"$(uname -m)".whl) ;;
+  *) fail "the wheel's tag does not name the glibc it needs: ${wheel##*/}" ;;
+esac
+mkdir "$work/unpacked"
+"$python" -m zipfile -e "$wheel" "$work/unpacked"
+bundled=$work/unpacked/sealwort/libsealwort.so.1
+readelf -S "$bundled" | grep -q '\.debug_info' && fail "the wheel's library is not stripped"
+needed=$(readelf -d "$bundled" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+for name in $needed; do
+  case "$name" in
+    libc.so.6 | libm.so.6 | ld-linux*) ;;
+    *) fail "the wheel's library needs $name: $needed" ;;
+  esac
+done
+for item in LICENSE THIRD-PARTY-NOTICES; do
+  ls "$work"/unpacked/sealwort-*.dist-info/"$item" > /dev/null 2>&1 || fail "the wheel has no $item"
+done
+metadata=$(cat "$work"/unpacked/sealwort-*.dist-info/METADATA)
+grep -q '^Author-email: ' <<< "$metadata" || fail "the wheel's METADATA names no author"
+grep -q '^Project-URL: ' <<< "$metadata" || fail "the wheel's METADATA has no project URL"
 
-(cd "$work/wheel-source" &&
-  SEALWORT_WHEEL_LIBRARY=$library "$python" -m build --no-isolation --wheel --outdir "$work/dist" .) \
-  > "$work/build.log" 2>&1 || { tail -n 20 "$work/build.log" >&2; fail "the wheel build failed"; }
-wheel=$(ls "$work"/dist/sealwort-*-py3-none-linux_*.whl 2> /dev/null) ||
-  fail "no platform wheel in $work/dist: $(ls "$work/dist")"
 "$python" -m venv "$work/wheel-venv"
 "$work/wheel-venv/bin/python" -m pip install -q --no-index --no-deps "$wheel" ||
   fail "pip could not install $wheel"
-(cd "$work" && "$work/wheel-venv/bin/python" -I "$source/python/tests/check_installed.py" bundled)
+check_bundled=("$work/wheel-venv/bin/python" -I "$source/python/tests/check_installed.py" bundled)
+cryptopp=$("$python" -c 'import ctypes.util; print(ctypes.util.find_library("crypto++") or "")')
+cryptopp=$(realpath "/usr/lib/$(gcc -print-multiarch)/$cryptopp" 2> /dev/null || true)
+if [ "$(id -u)" -eq 0 ] && [ -f "$cryptopp" ] && unshare --mount true 2> /dev/null; then
+  (cd "$work" && unshare --mount --propagation private bash -euc '
+    mount --bind /dev/null "$1"; shift
+    if "$1" -c "import ctypes; ctypes.CDLL(\"libcrypto++.so.8\")" 2> /dev/null; then
+      echo "install_test: libcrypto++ is not masked" >&2; exit 1
+    fi
+    "$@"' mask "$cryptopp" "${check_bundled[@]}") || fail "the wheel does not stand alone"
+  echo "wheel: ${wheel##*/}, used with $cryptopp masked"
+else
+  (cd "$work" && "${check_bundled[@]}")
+  echo "wheel: ${wheel##*/} (libcrypto++ not masked: that needs root and a mount namespace)"
+fi
 
+# The source folder as users have it (pip builds in it, so a copy).
+cp -r "$source/python" "$work/pip-source"
 # The source install needs the build backend, which the system has.
 "$python" -m venv --system-site-packages "$work/pip-venv"
 "$work/pip-venv/bin/python" -m pip install -q --no-index --no-deps --no-build-isolation \
