@@ -6,7 +6,7 @@
 # lintian --pedantic without an error or a
 # warning, hardening-check on every binary, and from the packages unpacked
 # into a scratch root a C consumer through pkg-config, the command, the
-# Python module and the SQLite extension.
+# Python module and the SQLite extension; then the packages' autopkgtest.
 # usage: debian_test.sh SOURCE_DIR WORK_DIR C_COMPILER
 set -euo pipefail
 source=$1 work=$2 cc=$3
@@ -109,4 +109,23 @@ assert sealwort.encrypt_message("Hello, world") == sys.argv[3]
 db = sqlite3.connect(":memory:"); db.enable_load_extension(True); db.load_extension(sys.argv[2])
 assert db.execute("SELECT sealwort_decrypt(?)", (sys.argv[3],)).fetchone()[0] == "Hello, world"
 ' "$root/usr/lib/python3/dist-packages" "$libdir/sqlite3/libsealwort_sqlite.so" "$default"
+
+# The packages' own autopkgtest (debian/tests), on this machine (null), in a
+# mount namespace whose /usr, /etc and /var are overlays on scratch folders:
+# installing the packages and the tests' dependencies changes nothing here.
+if [ "$(id -u)" -ne 0 ] || ! command -v autopkgtest > /dev/null || ! unshare --mount true 2> /dev/null; then
+  echo "autopkgtest: skipped (needs root, autopkgtest and a mount namespace)"
+else
+  env PATH=/usr/sbin:/usr/bin:/sbin:/bin unshare --mount --propagation private bash -euc '
+    overlay=$1; shift
+    for folder in usr etc var; do
+      mkdir -p "$overlay/upper/$folder" "$overlay/work/$folder"
+      mount -t overlay overlay \
+        -o "lowerdir=/$folder,upperdir=$overlay/upper/$folder,workdir=$overlay/work/$folder" "/$folder"
+    done
+    autopkgtest "$@" -- null' overlay "$work/overlay" --output-dir "$work/autopkgtest" "$work"/*.deb \
+    "$work/sealwort/" > "$work/autopkgtest.log" 2>&1 ||
+    { tail -n 20 "$work/autopkgtest.log" >&2; fail "autopkgtest; its output is in $work/autopkgtest"; }
+  echo "autopkgtest: $(tr -s ' ' < "$work/autopkgtest/summary")"
+fi
 echo "Debian packages: ${debs[*]##*/}"
