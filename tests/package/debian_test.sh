@@ -39,8 +39,12 @@ build "$work/sealwort"
 mapfile -t debs < <(ls "$work"/*.deb | grep -v -- -dbgsym_)
 [ "${#debs[@]}" -eq 6 ] || fail "${#debs[@]} packages, not 6: ${debs[*]}"
 
-# Reproducible: the other folder gives the same packages, byte for byte.
-build "$elsewhere"
+# Reproducible: the other folder gives the same packages, byte for byte,
+# and so does a build without the tests (nocheck).
+grep -q '^[0-9]*% tests passed, 0 tests failed' "$work/sealwort.log" ||
+  fail "the build ran no tests (dh_auto_test); the log is $work/sealwort.log"
+DEB_BUILD_OPTIONS=nocheck build "$elsewhere"
+grep -q 'tests passed' "$elsewhere.log" && fail "DEB_BUILD_OPTIONS=nocheck ran the tests"
 for deb in "$work"/*.deb; do
   cmp -s "$deb" "$work/elsewhere/${deb##*/}" || fail "${deb##*/} differs when built in another folder"
 done
