@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "aes/decrypt_paths.h"
 #include "common/wipe.h"
 
 namespace sealwort::aes {
@@ -52,7 +53,7 @@ void CbcDecryptor::Process(unsigned char *out, const unsigned char *in, std::siz
   if (portable_)
     portable_->Process(chain_, out, in, length);
   else
-    DecryptCbcAesNi(key_, chain_, in, out, length);
+    CurrentCbcDecrypt()(key_, chain_, in, out, length);
 }
 
 }  // namespace sealwort::aes

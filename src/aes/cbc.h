@@ -1,6 +1,7 @@
 // CBC over whole blocks, carrying the chaining block from one call to the
 // next, for the one-shot and the streaming transforms: the library's
-// AES-NI loops where the CPU has AES-NI (aesni_cbc.h), else Crypto++
+// AES-NI loops where the CPU has AES-NI (aesni_cbc.h; decryption through the
+// widest loop it runs, decrypt_paths.h), else Crypto++
 // (cryptopp_cbc.h).
 #pragma once
 
