@@ -78,6 +78,13 @@ bool SealwortAes(bool decrypt, const std::vector<unsigned char> &in, unsigned ch
   return function(in.data(), static_cast<int32_t>(in.size()), kKey, kKeyLength, out, &length) == 1;
 }
 
+// OpenSSL 3's cipher, fetched once as a program that cares for speed does
+// (EVP_aes_256_cbc() fetches it anew inside every EVP_CipherInit_ex).
+const EVP_CIPHER *Aes256Cbc() {
+  static EVP_CIPHER *const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+  return cipher;
+}
+
 // The same job with EVP: a fresh context keyed per call, the result buffer
 // allocated per call.
 bool OpenSslAes(bool decrypt, const std::vector<unsigned char> &in, unsigned char **out) {
@@ -85,7 +92,7 @@ bool OpenSslAes(bool decrypt, const std::vector<unsigned char> &in, unsigned cha
   *out = static_cast<unsigned char *>(std::malloc(in.size() + 16));
   int n = 0, tail = 0;
   const bool ok = *out != nullptr &&
-                  EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv,
+                  EVP_CipherInit_ex(ctx, Aes256Cbc(), nullptr, kKey, sealwort::config::kAesIv,
                                     decrypt ? 0 : 1) == 1 &&
                   EVP_CipherUpdate(ctx, *out, &n, in.data(), static_cast<int>(in.size())) == 1 &&
                   EVP_CipherFinal_ex(ctx, *out + n, &tail) == 1;
@@ -296,7 +303,7 @@ void EncryptInPlace(std::vector<unsigned char> &data) {
   data.resize(length + 16);
   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
   int n = 0, tail = 0;
-  EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, kKey, sealwort::config::kAesIv);
+  EVP_EncryptInit_ex(ctx, Aes256Cbc(), nullptr, kKey, sealwort::config::kAesIv);
   EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(length));
   EVP_EncryptFinal_ex(ctx, data.data() + n, &tail);
   EVP_CIPHER_CTX_free(ctx);
