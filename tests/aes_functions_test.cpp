@@ -1,10 +1,17 @@
 // The AES byte functions against OpenSSL, and their failure contract.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <random>
 #include <string>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "sealwort.h"
 #include "sealwort_build_config.h"
@@ -78,6 +85,36 @@ TEST(AesFunctions, ValidPaddingOfEveryCountDecrypts) {
     EXPECT_EQ(*result, Bytes(16 - pad, 0x41));
   }
 }
+
+#ifdef __linux__
+// Results of 32 MiB and more are mapped on their own, in huge pages: right
+// both ways against OpenSSL, and unmapped again by Sealwort_FreeBuffer
+// (msync on an unmapped page fails with ENOMEM).
+TEST(AesFunctions, LargeResultsAreRightAndReleased) {
+  std::mt19937 rng(20261225);
+  const Bytes key = RandomBytes(rng, 32);
+  const Bytes plain = RandomBytes(rng, (48u << 20) + 7);
+  const Bytes expected = OpenSslAes(true, plain, KeyBlock(key).data(), config::kAesIv);
+  unsigned char *cipher = nullptr, *back = nullptr;
+  int32_t cipherLength = 0, backLength = 0;
+  ASSERT_EQ(Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), key.data(), 32,
+                                 &cipher, &cipherLength), 1);
+  ASSERT_EQ(Bytes(cipher, cipher + cipherLength), expected);
+  ASSERT_EQ(Sealwort_AES_Decrypt(cipher, cipherLength, key.data(), 32, &back, &backLength), 1);
+  ASSERT_TRUE(Bytes(back, back + backLength) == plain);
+  const long page = sysconf(_SC_PAGESIZE);
+  for (unsigned char *result : {cipher, back}) {
+    auto *start = reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(result) /
+                                           static_cast<std::uintptr_t>(page) *
+                                           static_cast<std::uintptr_t>(page));
+    ASSERT_EQ(msync(start, 1, MS_ASYNC), 0);
+    Sealwort_FreeBuffer(result);
+    errno = 0;
+    EXPECT_EQ(msync(start, 1, MS_ASYNC), -1);
+    EXPECT_EQ(errno, ENOMEM);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace sealwort::test

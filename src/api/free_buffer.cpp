@@ -4,6 +4,6 @@
 #include "sealwort.h"
 
 extern "C" SEALWORT_ENTRY void SEALWORT_CALL Sealwort_FreeBuffer(void *pBuffer) {
-  // Every result is a HostBuffer, made with new char[].
-  delete[] static_cast<char *>(pBuffer);
+  // Every result is a HostBuffer's area.
+  sealwort::ReleaseHostArea(static_cast<char *>(pBuffer));
 }

@@ -1,22 +1,44 @@
-// A buffer handed to the host, who releases it with Sealwort_FreeBuffer:
-// made with new char[], as that function expects.  Its first size() bytes
-// are the result; the area may be longer than that.
+// A buffer handed to the host, who releases it with Sealwort_FreeBuffer.
+// Its first size() bytes are the result; the area may be longer than that.
+// Large areas are mapped in huge pages where the platform has them, so
+// that filling a fresh result costs few page faults (host_buffer.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 namespace sealwort {
+
+// An area of `size` bytes for a host buffer (std::bad_alloc if there is
+// none), and its release, which takes null too.
+char *AllocateHostArea(std::size_t size);
+void ReleaseHostArea(char *area) noexcept;
 
 class HostBuffer {
  public:
   HostBuffer() = default;
   // `size` bytes whose values are not set.
-  explicit HostBuffer(std::size_t size) : data_(new char[size]), size_(size), capacity_(size) {}
+  explicit HostBuffer(std::size_t size) : data_(AllocateHostArea(size)), size_(size), capacity_(size) {}
+  ~HostBuffer() { ReleaseHostArea(data_); }
+  HostBuffer(HostBuffer &&other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  HostBuffer &operator=(HostBuffer &&other) noexcept {
+    if (this != &other) {
+      ReleaseHostArea(data_);
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
+  HostBuffer(const HostBuffer &) = delete;
+  HostBuffer &operator=(const HostBuffer &) = delete;
 
-  char *data() const { return data_.get(); }
-  unsigned char *bytes() const { return reinterpret_cast<unsigned char *>(data_.get()); }
+  char *data() const { return data_; }
+  unsigned char *bytes() const { return reinterpret_cast<unsigned char *>(data_); }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
 
@@ -24,9 +46,10 @@ class HostBuffer {
   void resize(std::size_t size) {
     if (size > capacity_) {
       const std::size_t capacity = size > 2 * capacity_ ? size : 2 * capacity_;
-      std::unique_ptr<char[]> larger(new char[capacity]);
-      if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
-      data_ = std::move(larger);
+      char *larger = AllocateHostArea(capacity);
+      if (size_ > 0) std::memcpy(larger, data_, size_);
+      ReleaseHostArea(data_);
+      data_ = larger;
       capacity_ = capacity;
     }
     size_ = size;
@@ -35,11 +58,11 @@ class HostBuffer {
   // Hands the buffer over: the host owns it from here.
   char *release() {
     size_ = capacity_ = 0;
-    return data_.release();
+    return std::exchange(data_, nullptr);
   }
 
  private:
-  std::unique_ptr<char[]> data_;
+  char *data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
