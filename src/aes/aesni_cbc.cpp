@@ -64,16 +64,26 @@ SEALWORT_AESNI_TARGET void EncryptCbcAesNi(const AesNiKey &key, unsigned char *c
                                            const unsigned char *in, unsigned char *out,
                                            std::size_t length) {
   const auto *k = reinterpret_cast<const __m128i *>(key.roundKeys);
-  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chain));
-  for (std::size_t i = 0; i < length; i += 16) {
-    // The first round key joins the plaintext off the chain of blocks.
-    const __m128i p = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)),
-                                    _mm_load_si128(k));
-    __m128i b = _mm_xor_si128(p, c);
+  if (length == 0) return;
+  const __m128i first = _mm_load_si128(k), last = _mm_load_si128(k + 14);
+  const auto plain = [&](std::size_t i) {
+    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)), first);
+  };
+  // The chain runs through the rounds alone: aesenclast's key is the last
+  // round key joined with the next block's whitened plaintext, made off the
+  // chain, so that its result is already the next block's input.  The
+  // ciphertext is that result with the plaintext taken off again.
+  __m128i b = _mm_xor_si128(plain(0), _mm_loadu_si128(reinterpret_cast<const __m128i *>(chain)));
+  for (std::size_t i = 0; i + 16 < length; i += 16) {
+    const __m128i next = plain(i + 16);
+    const __m128i lastKey = _mm_xor_si128(last, next);
     for (int r = 1; r < 14; ++r) b = _mm_aesenc_si128(b, _mm_load_si128(k + r));
-    c = _mm_aesenclast_si128(b, _mm_load_si128(k + 14));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), c);
+    b = _mm_aesenclast_si128(b, lastKey);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_xor_si128(b, next));
   }
+  for (int r = 1; r < 14; ++r) b = _mm_aesenc_si128(b, _mm_load_si128(k + r));
+  const __m128i c = _mm_aesenclast_si128(b, last);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + length - 16), c);
   _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), c);
 }
 
