@@ -259,8 +259,14 @@ def test_an_exception_from_a_signal_handler_never_leaks_a_result() -> None:
     class Tick(Exception):
         pass
 
+    # The last timer may still be pending when the calls are done: the
+    # handler raises only while they run, and stops before the loop is
+    # left, inside the try that catches it.
+    running = [True]
+
     def tick(signum: int, frame: object) -> None:
-        raise Tick()
+        if running[0]:
+            raise Tick()
 
     def arm() -> None:
         signal.setitimer(signal.ITIMER_REAL, rng.uniform(0.0002, 0.004))
@@ -270,13 +276,14 @@ def test_an_exception_from_a_signal_handler_never_leaks_a_result() -> None:
     old = signal.signal(signal.SIGALRM, tick)
     start, ticks, calls = rss_kib(), 0, 0
     try:
-        while calls < 2000:
+        while running[0]:
             try:
                 arm()
                 while calls < 2000:
                     sealwort.aes_encrypt(data, key)
                     sealwort.encrypt_message_with_password(b"pw", b"m" * 4096)
                     calls += 1
+                running[0] = False
             except Tick:
                 ticks += 1
     finally:
