@@ -35,6 +35,11 @@ SEALWORT_AESNI_TARGET __m128i OddKey(__m128i twoBefore, __m128i before) {
   return _mm_xor_si128(Spread(twoBefore), assist);
 }
 
+// A plaintext block joined with the first round key.
+SEALWORT_AESNI_TARGET __m128i Whitened(const unsigned char *in, __m128i first) {
+  return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), first);
+}
+
 }  // namespace
 
 bool AesNiAvailable() { return CryptoPP::HasAESNI(); }
@@ -66,16 +71,14 @@ SEALWORT_AESNI_TARGET void EncryptCbcAesNi(const AesNiKey &key, unsigned char *c
   const auto *k = reinterpret_cast<const __m128i *>(key.roundKeys);
   if (length == 0) return;
   const __m128i first = _mm_load_si128(k), last = _mm_load_si128(k + 14);
-  const auto plain = [&](std::size_t i) {
-    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)), first);
-  };
   // The chain runs through the rounds alone: aesenclast's key is the last
   // round key joined with the next block's whitened plaintext, made off the
   // chain, so that its result is already the next block's input.  The
   // ciphertext is that result with the plaintext taken off again.
-  __m128i b = _mm_xor_si128(plain(0), _mm_loadu_si128(reinterpret_cast<const __m128i *>(chain)));
+  __m128i b = _mm_xor_si128(Whitened(in, first),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(chain)));
   for (std::size_t i = 0; i + 16 < length; i += 16) {
-    const __m128i next = plain(i + 16);
+    const __m128i next = Whitened(in + i + 16, first);
     const __m128i lastKey = _mm_xor_si128(last, next);
     for (int r = 1; r < 14; ++r) b = _mm_aesenc_si128(b, _mm_load_si128(k + r));
     b = _mm_aesenclast_si128(b, lastKey);
