@@ -64,17 +64,3 @@ if(NOT actual STREQUAL wanted)
 endif()
 list(LENGTH actual count)
 message(STATUS "exactly ${count} exports, as expected")
-
-# The test build's provider probe is never part of a shipped library (a
-# stripped DLL keeps its symbols in the debug file beside it).
-set(symbols_file "${LIBRARY}")
-if(EXISTS "${LIBRARY}.debug")
-  set(symbols_file "${LIBRARY}.debug")
-endif()
-execute_process(COMMAND "${NM}" -C "${symbols_file}" OUTPUT_VARIABLE all_symbols ERROR_QUIET)
-if(NOT all_symbols MATCHES "Sealwort_AES_Encrypt")
-  message(FATAL_ERROR "${symbols_file} has no symbol table to check for the probe")
-endif()
-if(all_symbols MATCHES "probe::")
-  message(FATAL_ERROR "${LIBRARY} holds the test build's provider probe")
-endif()

@@ -37,7 +37,7 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   EXPECT_EQ(Sealwort_EncryptMessageWithPassword("pw", "x", &text), 0);
   EXPECT_EQ(text, nullptr);
   EXPECT_FALSE(g_defaultPassphrase.initialized.load());
-  EXPECT_EQ(std::string(g_defaultPassphrase.text), "");
+  EXPECT_TRUE(g_defaultPassphrase.messageKey.empty());
   EXPECT_EQ(AcquiredContexts(), 0);
 
   // Racing first calls: one context between them, every result right.
@@ -65,7 +65,10 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   for (const auto &r : results) EXPECT_EQ(r, answer);
   EXPECT_EQ(AcquiredContexts(), 1);
   EXPECT_TRUE(g_defaultPassphrase.initialized.load());
-  EXPECT_EQ(std::string(g_defaultPassphrase.text).size(), 36u);
+  char *plain = nullptr;
+  ASSERT_EQ(Sealwort_EncryptMessage("Hello, world", &plain), 1);
+  EXPECT_EQ(std::string(plain), ContractAnswer("default", "EncryptMessage", {"Hello, world"}));
+  Sealwort_FreeBuffer(plain);
 }
 
 }  // namespace

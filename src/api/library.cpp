@@ -1,12 +1,12 @@
 #include "api/library.h"
 
-#include <cstring>
 #include <mutex>
 
 #ifndef _WIN32
 #include <pthread.h>
 #endif
 
+#include "common/wipe.h"
 #include "sealwort_build_config.h"
 
 namespace sealwort {
@@ -19,10 +19,11 @@ bool EnsureInitialized(CEncryptEngine &engine, DefaultPassphrase &state) {
   std::lock_guard<Lock> hold(state.lock);
   if (state.initialized.load(std::memory_order_relaxed)) return true;
   if (engine.Init() != kOk) return false;
-  const std::string text = config::DefaultPassphrase();
+  // Only its message key is kept.
+  std::string text = config::DefaultPassphrase();
+  const WipedOnExit wipe(text);
   std::string key;
   if (engine.MakeMessageKey(text.c_str(), key) != kOk) return false;
-  std::memcpy(state.text, text.data(), text.size());
   state.messageKey = std::move(key);
   state.initialized.store(true, std::memory_order_release);
   return true;

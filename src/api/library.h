@@ -14,11 +14,11 @@
 namespace sealwort {
 
 // What the one-time initialization sets up.  Once `initialized` is set the
-// passphrase and its message key never change again and are only read.
+// passphrase's message key never changes again and is only read; the
+// passphrase itself is not kept.
 struct DefaultPassphrase {
   Lock lock;  // serializes initialization; never held by a cipher call
   std::atomic<bool> initialized{false};
-  char text[40] = {};  // 36 characters, then zeros
   // The passphrase's message key: a constant, so made once here rather
   // than by every password-less call.
   std::string messageKey;
