@@ -103,8 +103,8 @@ SEALWORT_AESNI_TARGET void DecryptCbcAesNi(const AesNiKey &key, unsigned char *c
                                            std::size_t length) {
   // Eight blocks in flight cover aesdec's latency at two a cycle.  32-bit
   // code has eight registers, one of them for the round key, so it keeps
-  // seven: an eighth spilled, and the round key as a memory operand runs
-  // at half speed on the Zen 3 this was measured on.
+  // seven: with an eighth, one spills, and the round key as a memory
+  // operand measured slower.
   constexpr std::size_t kLanes = sizeof(void *) == 8 ? 8 : 7;
   const auto *k = reinterpret_cast<const __m128i *>(key.roundKeys);
   const auto *c = reinterpret_cast<const __m128i *>(in);

@@ -3,11 +3,15 @@
 // the process's file functions use ANSI, else OEM, converted through
 // kernel32; elsewhere it is the character set of the calling thread's
 // LC_CTYPE locale (UTF-8 for a plain ASCII one, as in the "C" locale),
-// converted with iconv in one pass.
+// converted through the tables recorded from kernel32 where that set is a
+// Windows ANSI code page (posix/windows_codepages.h), else with iconv.
 //
 // Content never fails: each maximal invalid subsequence of UTF-8 becomes one
-// U+FFFD, an invalid local byte U+FFFD, and a character the target lacks a
-// best-fit equivalent or a default character.  Running out of memory
+// U+FFFD, an invalid local byte U+FFFD, a lead byte without a trail that
+// makes a character with it U+FFFD (the byte after it kept), a character
+// outside the BMP that the target lacks one default character per UTF-16
+// unit ("??"), and any other character the target lacks its best-fit
+// equivalent or the default character.  Running out of memory
 // throws std::bad_alloc; a character set the platform does not convert,
 // sealwort::Failure.
 #pragma once
