@@ -7,17 +7,9 @@ namespace sealwort {
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr unsigned char kSkip = 0xFF;
-
-constexpr std::array<unsigned char, 256> MakeDecodeTable() {
-  std::array<unsigned char, 256> table{};
-  for (auto &entry : table) entry = kSkip;
-  for (unsigned char i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
-  return table;
-}
-
-constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
+constexpr const char *kAlphabet = kBase64Alphabet;
+constexpr unsigned char kSkip = kBase64Skip;
+constexpr const std::array<unsigned char, 256> &kDecode = kBase64Values;
 
 // Each character's six bits already in their place for positions 0 to 3 of
 // a group, and the top bit for a character outside the alphabet: a group is

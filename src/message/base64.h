@@ -2,10 +2,29 @@
 // breaks when writing; lenient when reading.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace sealwort {
+
+// The RFC 4648 alphabet, for the library and the command alike, and each
+// byte's value in it: kBase64Skip for one outside it.
+inline constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+inline constexpr unsigned char kBase64Skip = 0xFF;
+
+constexpr std::array<unsigned char, 256> MakeBase64Values() {
+  std::array<unsigned char, 256> table{};
+  for (auto &entry : table) entry = kBase64Skip;
+  for (unsigned char i = 0; i < 64; ++i) table[static_cast<unsigned char>(kBase64Alphabet[i])] = i;
+  return table;
+}
+inline constexpr std::array<unsigned char, 256> kBase64Values = MakeBase64Values();
+
+inline bool IsBase64Character(char c) {
+  return kBase64Values[static_cast<unsigned char>(c)] != kBase64Skip;
+}
 
 // Characters that EncodeBase64 makes of `count` bytes.
 constexpr std::uint64_t Base64Length(std::uint64_t count) { return (count + 2) / 3 * 4; }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "message/base64.h"
+
 namespace sealwort {
 
 // The bytes DecodeBase64 makes of `ciphertext`: it reads the alphabet's
@@ -18,9 +20,7 @@ namespace sealwort {
 // which it keeps the whole bytes.
 inline std::uint64_t DecodedLength(std::string_view ciphertext) {
   std::uint64_t characters = 0;
-  for (const char c : ciphertext)
-    characters += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '+' || c == '/';
+  for (const char c : ciphertext) characters += IsBase64Character(c);
   return characters * 3 / 4;
 }
 

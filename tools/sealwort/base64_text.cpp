@@ -4,23 +4,14 @@
 #include <cstring>
 
 #include "failure.h"
+#include "message/base64.h"
 
 namespace sealwort::cli {
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr const char *kAlphabet = kBase64Alphabet;
 constexpr std::size_t kLineLength = 64;
-
-struct DecodeTable {
-  signed char value[256];
-  constexpr DecodeTable() : value() {
-    for (auto &v : value) v = -1;
-    for (int i = 0; i < 64; ++i)
-      value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
-  }
-};
-constexpr DecodeTable kDecode;
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
@@ -92,7 +83,8 @@ void Base64Reader::Update(const char *text, std::size_t length, std::string &out
   out.resize(at + (static_cast<std::size_t>(count_) + length) / 4 * 3);
   for (std::size_t i = 0; i < length; ++i, ++offset_) {
     const char c = text[i];
-    const int value = kDecode.value[static_cast<unsigned char>(c)];
+    const unsigned char entry = kBase64Values[static_cast<unsigned char>(c)];
+    const int value = entry == kBase64Skip ? -1 : entry;
     if (value < 0 && IsSpace(c)) continue;
     // '=' stands only at the end, as the last one or two of a group.
     const bool pad = c == '=' && count_ >= 2;
