@@ -469,6 +469,9 @@ cp out.txt lf.txt
 check "4096-byte password, CRLF" 0 "" -- "$S" encrypt --password-file pw-crlf.txt hi
 same "one rule for both line endings" out.txt lf.txt
 check "4097-byte password" 2 "longer than 4096 bytes" -- "$S" encrypt --password-file pw-4097.txt hi
+{ printf '\xef\xbb\xbf'; cat pw4096; printf '\r\n'; } > pw-bom.txt
+check "4096-byte password after a byte order mark" 0 "" -- "$S" encrypt --password-file pw-bom.txt hi
+same "the limit counts the password alone" out.txt lf.txt
 STDIN=/dev/zero check "/dev/zero is refused at once" 1 "line 1 holds a NUL byte" -- timeout 10 "$S" encrypt
 chmod 600 data.enc
 rm -f secret.dec

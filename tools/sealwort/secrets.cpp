@@ -48,29 +48,17 @@ void WarnIfReadableByOthers(const Input &file, const char *what, bool quiet) {
        "); chmod 600 it");
 }
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// The first line, without its LF or CRLF: one rule for both endings, the
-// limit counting the password alone.  Reads no further than the limit.  A
-// leading UTF-8 byte order mark, which Windows editors write, is not part
-// of it.
+// The first line, without its LF or CRLF, its byte order mark or more
+// than the limit.
 SecretText ReadFirstLine(Input &in) {
-  SecretText line;
-  unsigned char c = 0;
-  while (in.Read(&c, 1) == 1 && c != '\n') {
-    if (line.size() == kMaxPasswordBytes + 1)
-      throw UsageError("the first line of " + in.name() + " is longer than " +
-                       std::to_string(kMaxPasswordBytes) + " bytes");
-    line.push_back(static_cast<char>(c));
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.view().substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    line = SecretText(line.view().data() + kByteOrderMark.size(),
-                      line.size() - kByteOrderMark.size());
-  if (line.size() > kMaxPasswordBytes)
-    throw UsageError("the first line of " + in.name() + " is longer than " +
-                     std::to_string(kMaxPasswordBytes) + " bytes");
-  return line;
+  return ReadPasswordLine(
+      [&in](char &c) {
+        unsigned char byte = 0;
+        if (in.Read(&byte, 1) != 1) return false;
+        c = static_cast<char>(byte);
+        return true;
+      },
+      "the first line of " + in.name(), true);
 }
 
 bool IsHexDigit(char c) {

@@ -57,23 +57,16 @@ class Terminal {
 
   // With `newline`, the line break the echo kept off is written back.
   SecretText ReadLine(bool newline = true) {
-    SecretText line;
-    char c = '\0';
-    for (;;) {
-      const ssize_t n = read(fd_, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ThrowSystemError("cannot read the terminal", errno);
-      if (n == 0 || c == '\n') break;
-      if (line.size() == kMaxPasswordBytes + 1)
-        throw UsageError("the password is longer than " + std::to_string(kMaxPasswordBytes) +
-                         " bytes");
-      line.push_back(c);
-    }
-    Wipe(&c, sizeof c);  // the last byte read of the password
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxPasswordBytes)
-      throw UsageError("the password is longer than " + std::to_string(kMaxPasswordBytes) +
-                       " bytes");
+    SecretText line = ReadPasswordLine(
+        [this](char &c) {
+          for (;;) {
+            const ssize_t n = read(fd_, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ThrowSystemError("cannot read the terminal", errno);
+            return n == 1;
+          }
+        },
+        "the password", false);
     if (newline) Say("\n");
     return line;
   }
