@@ -1,10 +1,9 @@
 #include "failure.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "progress.h"
+#include "write_all.h"
 
 namespace sealwort::cli {
 
@@ -16,7 +15,7 @@ void Say(const std::string &message) {
   ClearProgressLine();
   const std::string line = "sealwort: " + message + "\n";
   // A line that cannot be shown changes nothing about the run.
-  (void)!write(2, line.data(), line.size());
+  (void)WriteAll(2, line.data(), line.size());
 }
 
 void Warn(const std::string &message) { Say("warning: " + message); }

@@ -12,6 +12,7 @@
 
 #include "failure.h"
 #include "process.h"
+#include "write_all.h"
 
 namespace sealwort::cli {
 
@@ -171,13 +172,7 @@ Output::~Output() {
 
 void Output::WriteOut(const char *data, std::size_t length) {
   if (WasClosed(fd_)) ThrowSystemError("cannot write " + name_, EBADF);
-  while (length > 0) {
-    const ssize_t n = write(fd_, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ThrowSystemError("cannot write " + name_, n < 0 ? errno : EIO);
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
+  if (const int error = WriteAll(fd_, data, length)) ThrowSystemError("cannot write " + name_, error);
 }
 
 void Output::Write(const void *data, std::size_t length) {

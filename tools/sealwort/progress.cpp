@@ -7,6 +7,7 @@
 #include <string>
 
 #include "process.h"
+#include "write_all.h"
 
 namespace sealwort::cli {
 
@@ -29,15 +30,7 @@ std::string Size(double bytes) {
 
 // The line is a courtesy: a failed write to the terminal is not an error
 // of the job.
-void Say(const std::string &text) {
-  const char *p = text.data();
-  for (std::size_t left = text.size(); left > 0;) {
-    const ssize_t n = write(2, p, left);
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
+void Show(const std::string &text) { (void)WriteAll(2, text.data(), text.size()); }
 
 // The command shows one progress line at a time, from one thread.
 bool lineShown = false;
@@ -46,7 +39,7 @@ bool lineShown = false;
 
 void ClearProgressLine() {
   if (!lineShown) return;
-  Say("\r\033[K");
+  Show("\r\033[K");
   lineShown = false;
 }
 
@@ -70,7 +63,7 @@ void Progress::Update(std::uint64_t done) {
     if (*total_ > 0) line += " (" + std::to_string(done * 100 / *total_) + "%)";
   }
   if (seconds > 0) line += ", " + Size(static_cast<double>(done) / seconds) + "/s";
-  Say(line + "\033[K");
+  Show(line + "\033[K");
   lineShown = true;
 }
 

@@ -11,6 +11,7 @@
 #include "failure.h"
 #include "process.h"
 #include "secrets.h"
+#include "write_all.h"
 
 namespace sealwort::cli {
 
@@ -45,14 +46,9 @@ class Terminal {
     }
   }
 
-  void Say(const char *text) {
-    for (std::size_t left = std::strlen(text); left > 0;) {
-      const ssize_t n = write(fd_, text, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ThrowSystemError("cannot write to the terminal", errno);
-      text += n;
-      left -= static_cast<std::size_t>(n);
-    }
+  void Write(const char *text) {
+    if (const int error = WriteAll(fd_, text, std::strlen(text)))
+      ThrowSystemError("cannot write to the terminal", error);
   }
 
   // With `newline`, the line break the echo kept off is written back.
@@ -67,7 +63,7 @@ class Terminal {
           }
         },
         "the password", false);
-    if (newline) Say("\n");
+    if (newline) Write("\n");
     return line;
   }
 
@@ -91,11 +87,11 @@ SecretText ReadTerminalLine(int fd) {
 
 SecretText AskPassword(bool confirm) {
   Terminal terminal;
-  terminal.Say("Password: ");
+  terminal.Write("Password: ");
   SecretText password = terminal.ReadLine();
   if (password.empty()) throw UsageError("the password is empty");
   if (confirm) {
-    terminal.Say("Password again: ");
+    terminal.Write("Password again: ");
     if (terminal.ReadLine() != password) throw UsageError("the passwords do not match");
   }
   return password;
