@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define SEALWORT_VAES256_TARGET __attribute__((target("aes,avx2,vaes")))
 #endif
@@ -20,10 +21,19 @@ constexpr std::size_t kYmmBlocks = 2 * kYmmLanes;
 
 }  // namespace
 
+// CPUID's own bits, which every compiler reads alike: AES-NI and OSXSAVE
+// (leaf 1), AVX2 and VAES (leaf 7), and the ymm state saved by the system
+// (XCR0 bits 1 and 2).
 bool Vaes256Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2") &&
-         __builtin_cpu_supports("aes");
+  unsigned int a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool aes = (c & (1u << 25)) != 0, osxsave = (c & (1u << 27)) != 0;
+  if (!aes || !osxsave) return false;
+  unsigned int xcr0 = 0, high = 0;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
+  if ((xcr0 & 0x6) != 0x6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & (1u << 5)) != 0 && (c & (1u << 9)) != 0;
 }
 
 SEALWORT_VAES256_TARGET void DecryptCbcVaes256(const AesNiKey &key, unsigned char *chain,
