@@ -1,7 +1,8 @@
 /* Loads and unloads Sealwort.dll CYCLES times, with message, UTF-8 and AES
  * calls from 4 threads each time, and fails unless what the process holds
- * stays flat from the first quarter of the cycles to the last: the next
- * handle value, and the private memory.  Each cycle used to leave 4
+ * stays flat over the second half of the cycles: the next handle value,
+ * and the private memory.  (Over the first, Wine's heap is still settling:
+ * by a different amount in every run, up to a few hundred KiB.)  Each cycle used to leave 4
  * handles and 5 KiB, and a thread-local slot that ran out after about a
  * thousand cycles.
  *
@@ -100,9 +101,8 @@ static SIZE_T PrivateBytes(void) {
   return counters.PagefileUsage;
 }
 
-/* What may grow from the first quarter of the cycles to the end: a few
- * handles, and 64 KiB of heap, which settles a little differently from run
- * to run.  The leaks this catches grew with every cycle. */
+/* What may grow over the second half: a few handles, and 64 KiB of heap.
+ * The leaks this catches grew with every cycle. */
 #define HANDLE_SLACK 8u
 #define PRIVATE_SLACK (64u * 1024u)
 
@@ -118,7 +118,7 @@ int main(int argc, char **argv) {
     if (!Cycle(argv[1])) return 1;
     /* Measured once what the process allocates for itself (the heap,
      * thread pools) has settled. */
-    if (i == cycles / 4) {
+    if (i == cycles / 2 - 1) {
       firstHandle = NextHandle();
       firstPrivate = PrivateBytes();
     }
@@ -127,7 +127,7 @@ int main(int argc, char **argv) {
   lastPrivate = PrivateBytes();
   printf("next handle %lu -> %lu, private memory %lu -> %lu bytes over %d cycles\n",
          (unsigned long)firstHandle, (unsigned long)lastHandle, (unsigned long)firstPrivate,
-         (unsigned long)lastPrivate, cycles - cycles / 4 - 1);
+         (unsigned long)lastPrivate, cycles - cycles / 2);
   /* Handle values step by 4. */
   if (lastHandle > firstHandle + 4 * HANDLE_SLACK) {
     fprintf(stderr, "load_cycles: handles leak: %lu more\n",
