@@ -101,10 +101,12 @@ static SIZE_T PrivateBytes(void) {
   return counters.PagefileUsage;
 }
 
-/* What may grow over the second half: a few handles, and 64 KiB of heap.
- * The leaks this catches grew with every cycle. */
+/* What may grow over the second half: a few handles, and 256 KiB of heap,
+ * which under load still grew by up to 130 KiB there, in steps.  The leaks
+ * this catches grew with every cycle: 4 handles and 5 KiB, 750 KiB over
+ * the half. */
 #define HANDLE_SLACK 8u
-#define PRIVATE_SLACK (64u * 1024u)
+#define PRIVATE_SLACK (256u * 1024u)
 
 int main(int argc, char **argv) {
   int cycles, i;
