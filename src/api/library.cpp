@@ -11,10 +11,10 @@
 
 namespace sealwort {
 
-DefaultPassphrase g_defaultPassphrase;
+DefaultMessageKey g_defaultMessageKey;
 CEncryptEngine g_engine;
 
-bool EnsureInitialized(CEncryptEngine &engine, DefaultPassphrase &state) {
+bool EnsureInitialized(CEncryptEngine &engine, DefaultMessageKey &state) {
   if (state.initialized.load(std::memory_order_acquire)) return true;
   std::lock_guard<Lock> hold(state.lock);
   if (state.initialized.load(std::memory_order_relaxed)) return true;
@@ -36,8 +36,8 @@ namespace {
 // another thread was running would leave its lock held for ever, and the
 // passphrase half written.  So a fork waits for it to end, and both sides
 // release the lock afterwards.
-void HoldInitialization() { g_defaultPassphrase.lock.lock(); }
-void ReleaseInitialization() { g_defaultPassphrase.lock.unlock(); }
+void HoldInitialization() { g_defaultMessageKey.lock.lock(); }
+void ReleaseInitialization() { g_defaultMessageKey.lock.unlock(); }
 
 // glibc drops the handlers when the library is unloaded.  Registering fails
 // only for want of memory at load; forks then stay as they were without it.

@@ -1,5 +1,5 @@
 // What the library holds from load to unload: the message engine and the
-// default passphrase of the password-less message functions.  Loading
+// default passphrase's message key, for the password-less message functions.  Loading
 // constructs them and acquires nothing; the first message call initializes
 // them, once; unloading destroys the engine, which releases its provider
 // context if it has one.
@@ -13,10 +13,10 @@
 
 namespace sealwort {
 
-// What the one-time initialization sets up.  Once `initialized` is set the
-// passphrase's message key never changes again and is only read; the
-// passphrase itself is not kept.
-struct DefaultPassphrase {
+// What the one-time initialization sets up: the message key of the default
+// passphrase (config::DefaultPassphrase()).  Once `initialized` is set it
+// never changes again and is only read; the passphrase itself is not kept.
+struct DefaultMessageKey {
   Lock lock;  // serializes initialization; never held by a cipher call
   std::atomic<bool> initialized{false};
   // The passphrase's message key: a constant, so made once here rather
@@ -25,12 +25,12 @@ struct DefaultPassphrase {
 };
 
 extern CEncryptEngine g_engine;
-extern DefaultPassphrase g_defaultPassphrase;
+extern DefaultMessageKey g_defaultMessageKey;
 
-// Makes `engine` ready and composes the passphrase and its message key into
+// Makes `engine` ready and makes the default passphrase's message key into
 // `state`, once: concurrent first calls acquire one provider context
 // between them, and a failed attempt is retried by the next call.  Returns
 // true when ready.
-bool EnsureInitialized(CEncryptEngine &engine, DefaultPassphrase &state);
+bool EnsureInitialized(CEncryptEngine &engine, DefaultMessageKey &state);
 
 }  // namespace sealwort

@@ -19,7 +19,7 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
                Direction direction, Text text) noexcept {
   if (ppszResult == nullptr) return 0;
   return ContainFailures([&] {
-    if (!EnsureInitialized(g_engine, g_defaultPassphrase)) return false;
+    if (!EnsureInitialized(g_engine, g_defaultMessageKey)) return false;
     const char *message = pszMessage;
     std::string utf8Message;
     if (direction == Direction::Encrypt && text == Text::Utf8) {
@@ -30,7 +30,7 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
     // The message key opens every message of the password: wiped like it.
     const WipedOnExit wipe(passwordKey);
     if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
-    const std::string &messageKey = withPassword ? passwordKey : g_defaultPassphrase.messageKey;
+    const std::string &messageKey = withPassword ? passwordKey : g_defaultMessageKey.messageKey;
     std::string result;
     const Status status = direction == Direction::Encrypt
                               ? g_engine.EncryptString(messageKey.c_str(), message, result)

@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "library.h"
+#include "dynamic_library.h"
 
 typedef int (*Aes)(const unsigned char *, int32_t, const unsigned char *, int32_t, unsigned char **,
                    int32_t *);

@@ -1,7 +1,7 @@
 /* The library loaded at run time, the same way on Windows and elsewhere,
  * for the host programs. */
-#ifndef SEALWORT_TEST_HOST_LIBRARY_H
-#define SEALWORT_TEST_HOST_LIBRARY_H
+#ifndef SEALWORT_TEST_HOST_DYNAMIC_LIBRARY_H
+#define SEALWORT_TEST_HOST_DYNAMIC_LIBRARY_H
 
 #ifdef _WIN32
 #include <windows.h>

@@ -15,7 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "library.h"
+#include "dynamic_library.h"
 #include "support/function_list.h"
 
 typedef int (*Message2)(const char *, char **);
