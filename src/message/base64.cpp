@@ -7,10 +7,6 @@ namespace sealwort {
 
 namespace {
 
-constexpr const char *kAlphabet = kBase64Alphabet;
-constexpr unsigned char kSkip = kBase64Skip;
-constexpr const std::array<unsigned char, 256> &kDecode = kBase64Values;
-
 // Each character's six bits already in their place for positions 0 to 3 of
 // a group, and the top bit for a character outside the alphabet: a group is
 // four look-ups and three ORs, and one test tells whether it was whole.
@@ -19,9 +15,10 @@ struct PlacedTable {
   constexpr PlacedTable() : bits() {
     for (int at = 0; at < 4; ++at)
       for (int c = 0; c < 256; ++c)
-        bits[at][c] = kDecode[static_cast<std::size_t>(c)] == kSkip
+        bits[at][c] = kBase64Values[static_cast<std::size_t>(c)] == kBase64Skip
                           ? kForeign
-                          : std::uint32_t{kDecode[static_cast<std::size_t>(c)]} << (18 - 6 * at);
+                          : std::uint32_t{kBase64Values[static_cast<std::size_t>(c)]}
+                                << (18 - 6 * at);
   }
   static constexpr std::uint32_t kForeign = 0x80000000u;
 };
@@ -33,8 +30,8 @@ struct PairTable {
   char pairs[4096][2];
   constexpr PairTable() : pairs() {
     for (int i = 0; i < 4096; ++i) {
-      pairs[i][0] = kAlphabet[i >> 6];
-      pairs[i][1] = kAlphabet[i & 63];
+      pairs[i][0] = kBase64Alphabet[i >> 6];
+      pairs[i][1] = kBase64Alphabet[i & 63];
     }
   }
 };
@@ -57,9 +54,9 @@ bool EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &r
   if (count - i > 0) {
     std::uint32_t group = std::uint32_t{bytes[i]} << 16;
     if (count - i == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
-    out[0] = kAlphabet[group >> 18];
-    out[1] = kAlphabet[(group >> 12) & 63];
-    if (count - i == 2) out[2] = kAlphabet[(group >> 6) & 63];
+    out[0] = kBase64Alphabet[group >> 18];
+    out[1] = kBase64Alphabet[(group >> 12) & 63];
+    if (count - i == 2) out[2] = kBase64Alphabet[(group >> 6) & 63];
   }
   result.swap(text);
   return true;
@@ -88,8 +85,8 @@ bool DecodeBase64(const char *text, std::int32_t length, unsigned char *destinat
         continue;
       }
     }
-    const unsigned char value = kDecode[static_cast<unsigned char>(text[i++])];
-    if (value == kSkip) continue;
+    const unsigned char value = kBase64Values[static_cast<unsigned char>(text[i++])];
+    if (value == kBase64Skip) continue;
     group = (group << 6) | value;
     if (++held == 4) {
       *out++ = static_cast<unsigned char>(group >> 16);

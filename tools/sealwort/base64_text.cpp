@@ -10,7 +10,6 @@ namespace sealwort::cli {
 
 namespace {
 
-constexpr const char *kAlphabet = kBase64Alphabet;
 constexpr std::size_t kLineLength = 64;
 
 bool IsSpace(char c) {
@@ -45,10 +44,10 @@ void Base64Writer::Update(const unsigned char *data, std::size_t length, std::st
   for (std::size_t g = 0; g < groups; ++g, i += 3) {
     const std::uint32_t group =
         static_cast<std::uint32_t>(data[i] << 16 | data[i + 1] << 8 | data[i + 2]);
-    out[at++] = kAlphabet[group >> 18];
-    out[at++] = kAlphabet[(group >> 12) & 63];
-    out[at++] = kAlphabet[(group >> 6) & 63];
-    out[at++] = kAlphabet[group & 63];
+    out[at++] = kBase64Alphabet[group >> 18];
+    out[at++] = kBase64Alphabet[(group >> 12) & 63];
+    out[at++] = kBase64Alphabet[(group >> 6) & 63];
+    out[at++] = kBase64Alphabet[group & 63];
     column_ += 4;
     if (column_ == kLineLength) {
       out[at++] = '\n';
@@ -61,16 +60,16 @@ void Base64Writer::Update(const unsigned char *data, std::size_t length, std::st
 
 void Base64Writer::PutGroup(const unsigned char *bytes, std::string &out) {
   const std::uint32_t group = static_cast<std::uint32_t>(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
-  for (int k = 18; k >= 0; k -= 6) Put(kAlphabet[(group >> k) & 63], out);
+  for (int k = 18; k >= 0; k -= 6) Put(kBase64Alphabet[(group >> k) & 63], out);
 }
 
 void Base64Writer::Final(std::string &out) {
   if (heldLength_ > 0) {
     const std::uint32_t group = static_cast<std::uint32_t>(held_[0]) << 16 |
                                 (heldLength_ > 1 ? static_cast<std::uint32_t>(held_[1]) << 8 : 0u);
-    Put(kAlphabet[(group >> 18) & 63], out);
-    Put(kAlphabet[(group >> 12) & 63], out);
-    Put(heldLength_ > 1 ? kAlphabet[(group >> 6) & 63] : '=', out);
+    Put(kBase64Alphabet[(group >> 18) & 63], out);
+    Put(kBase64Alphabet[(group >> 12) & 63], out);
+    Put(heldLength_ > 1 ? kBase64Alphabet[(group >> 6) & 63] : '=', out);
     Put('=', out);
     heldLength_ = 0;
   }
