@@ -1,8 +1,8 @@
 // What the library holds from load to unload: the message engine and the
-// default passphrase's message key, for the password-less message functions.  Loading
-// constructs them and acquires nothing; the first message call initializes
-// them, once; unloading destroys the engine, which releases its provider
-// context if it has one.
+// default passphrase's message key, for the password-less message
+// functions.  Loading constructs them and acquires nothing; the first
+// message call initializes them, once; unloading destroys the engine,
+// which releases its provider context if it has one.
 #pragma once
 
 #include <atomic>
