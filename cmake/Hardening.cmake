@@ -2,9 +2,10 @@
 # for every optimised build of the library, the command, the extensions and
 # what links them: stack protector, fortified libc calls, stack clash
 # protection, full RELRO and immediate binding, and position-independent
-# executables.  Sanitizer builds, debug builds and Windows go without.
+# executables.  Sanitizer builds, debug builds, Windows and WebAssembly go
+# without.
 set(SEALWORT_HARDENED OFF)
-if(SEALWORT_HARDENING AND NOT WIN32 AND NOT SEALWORT_SANITIZE
+if(SEALWORT_HARDENING AND NOT WIN32 AND NOT EMSCRIPTEN AND NOT SEALWORT_SANITIZE
    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   set(SEALWORT_HARDENED ON)
   add_compile_options(-fstack-protector-strong -fstack-clash-protection

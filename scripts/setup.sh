@@ -70,6 +70,6 @@ LOCALES
 
 if [ "$windows" -eq 1 ]; then
   for triplet in i686-w64-mingw32 x86_64-w64-mingw32; do
-    "$(dirname "$0")/build-cryptopp-mingw.sh" "$triplet" "$(dirname "$0")/../.deps/$triplet/cryptopp"
+    "$(dirname "$0")/build-cryptopp.sh" "$triplet" "$(dirname "$0")/../.deps/$triplet/cryptopp"
   done
 fi

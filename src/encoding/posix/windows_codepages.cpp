@@ -1,5 +1,6 @@
 #include "encoding/posix/windows_codepages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -161,10 +162,15 @@ WindowsCodePage::WindowsCodePage(const char *table) : back(65536, kUnset) {
 }
 
 const WindowsCodePage *WindowsCodePageFor(const char *charset) {
-  unsigned number = 0;
   for (const auto &entry : kCharsets)
-    if (std::strcmp(entry.charset, charset) == 0) number = entry.page;
-  if (number == 0) return nullptr;
+    if (std::strcmp(entry.charset, charset) == 0) return WindowsCodePageNumbered(entry.page);
+  return nullptr;
+}
+
+const WindowsCodePage *WindowsCodePageNumbered(unsigned number) {
+  if (std::none_of(std::begin(kCharsets), std::end(kCharsets),
+                   [number](const auto &entry) { return entry.page == number; }))
+    return nullptr;
   static std::once_flag once[kPages];
   static std::unique_ptr<const WindowsCodePage> pages[kPages];
   for (std::size_t i = 0; i < kPages; ++i) {

@@ -16,6 +16,8 @@ class WindowsCodePage;
 // WINDOWS-31J, GBK, CP949, BIG5, TIS-620), or null for one left to iconv.
 // Its tables are read on first use; throws std::bad_alloc.
 const WindowsCodePage *WindowsCodePageFor(const char *charset);
+// The same by code page number (874, 932, ...), or null for another.
+const WindowsCodePage *WindowsCodePageNumbered(unsigned number);
 
 // Local bytes to UTF-8: a lead byte without a trail that makes a character
 // is U+FFFD, as the DLL gives it.

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds Crypto++ as a static library for Windows (the mingw-w64 TRIPLET,
-# i686-w64-mingw32 or x86_64-w64-mingw32) from Debian's own source
-# package, into PREFIX (include/cryptopp, lib/libcryptopp.a), with
+# Builds Crypto++ as a static library for a cross build, from Debian's own
+# source package, into PREFIX (include/cryptopp, lib/libcryptopp.a), with
 # lib/libcryptopp.stamp holding the hash of this script: the build reads it
-# to tell a library made with other flags.  scripts/setup.sh --windows
-# runs it.
-#   usage: scripts/build-cryptopp-mingw.sh TRIPLET PREFIX
+# to tell a library made with other flags.  TARGET is a mingw-w64 triplet
+# (i686-w64-mingw32, x86_64-w64-mingw32: scripts/setup.sh --windows) or
+# wasm32-emscripten (scripts/setup.sh).
+#   usage: scripts/build-cryptopp.sh TARGET PREFIX
 set -euo pipefail
-triplet=$1
+target=$1
 prefix=$(realpath -m "$2")
 stamp=$(sha256sum "$0" | cut -d' ' -f1)
 if [ -f "$prefix/lib/libcryptopp.a" ] && [ "$(cat "$prefix/lib/libcryptopp.stamp" 2> /dev/null)" = "$stamp" ]; then
@@ -37,17 +37,27 @@ trap 'rm -rf "$work"' EXIT
 src=$(find "$work" -maxdepth 1 -type d -name 'libcrypto++-*' | head -n 1)
 [ -n "$src" ] || { echo "apt-get source libcrypto++ gave no source tree" >&2; exit 1; }
 
-# With its assembly: Crypto++ picks AES-NI, SSSE3 or its portable code at
-# run time by CPUID (GNUmakefile-cross gives the files that need them
-# their -maes and -msse4.1), so the library runs on any x86 and uses the
-# hardware where there is some.
-make -C "$src" -f GNUmakefile-cross static -j"$(nproc)" \
-  CXX="$triplet-g++-posix" AR="$triplet-ar" RANLIB="$triplet-ranlib" \
-  CXXFLAGS="-O2 -DNDEBUG" > "$work/build.log" 2>&1 ||
+case "$target" in
+  # With its assembly: Crypto++ picks AES-NI, SSSE3 or its portable code at
+  # run time by CPUID (GNUmakefile-cross gives the files that need them
+  # their -maes and -msse4.1), so the library runs on any x86 and uses the
+  # hardware where there is some.
+  *-w64-mingw32)
+    tools=(CXX="$target-g++-posix" AR="$target-ar" RANLIB="$target-ranlib")
+    flags="-O2 -DNDEBUG" ;;
+  # Portable code, with the WebAssembly exception handling the module is
+  # linked with (a standalone module, no JavaScript support code).
+  wasm32-emscripten)
+    tools=(CXX=em++ AR=emar RANLIB=emranlib)
+    flags="-O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -fwasm-exceptions" ;;
+  *) echo "unknown target $target" >&2; exit 2 ;;
+esac
+make -C "$src" -f GNUmakefile-cross static -j"$(nproc)" "${tools[@]}" \
+  CXXFLAGS="$flags" > "$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log" >&2; exit 1; }
 
 mkdir -p "$prefix/include/cryptopp" "$prefix/lib"
 cp "$src"/*.h "$prefix/include/cryptopp/"
 cp "$src/libcryptopp.a" "$prefix/lib/"
 echo "$stamp" > "$prefix/lib/libcryptopp.stamp"
-echo "Crypto++ for $triplet is in $prefix"
+echo "Crypto++ for $target is in $prefix"
