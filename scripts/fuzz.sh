@@ -8,7 +8,8 @@ seconds=${1:-60}
 scripts/setup.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSEALWORT_SANITIZE="address;undefined" -DSEALWORT_BUILD_FUZZERS=ON \
-  -DSEALWORT_BUILD_TOOLS=OFF -DSEALWORT_BUILD_BENCH=OFF -DSEALWORT_BUILD_TESTS=ON > /dev/null
+  -DSEALWORT_BUILD_TOOLS=OFF -DSEALWORT_BUILD_BENCH=OFF -DSEALWORT_BUILD_TESTS=ON \
+  -DSEALWORT_BUILD_JS=OFF > /dev/null
 cmake --build build-fuzz --parallel "$(nproc)" --target \
   fuzz_message_decrypt fuzz_base64_decode fuzz_aes_decrypt fuzz_conversions
 for target in message_decrypt base64_decode aes_decrypt conversions; do

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian, where it is missing,
 # and generates the locales the conversion tests run under.
-#   scripts/setup.sh            the Linux build and its tests
+#   scripts/setup.sh            the Linux build and its tests, the npm
+#                               package's WebAssembly build (emscripten,
+#                               Crypto++ built for it into .deps/) and its
+#                               tests' Node.js packages (js/test/node_modules)
 #   scripts/setup.sh --windows  also the Windows cross builds, 32- and 64-bit:
 #                               mingw-w64, Wine, and Crypto++ built for each
 #                               into .deps/
@@ -14,7 +17,7 @@ packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
           python3-build python3-venv python3-setuptools python3-wheel mypy
           mono-mcs mono-runtime libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
           debhelper dh-python pybuild-plugin-pyproject python3-all devscripts fakeroot valgrind
-          autopkgtest)
+          autopkgtest emscripten chromium)
 windows=0
 for arg in "$@"; do
   case "$arg" in
@@ -42,6 +45,10 @@ install() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need
 }
 
+# Node.js and npm as commands: a machine may have them from elsewhere than
+# Debian, which Debian's packages would conflict with.
+command -v node > /dev/null || packages+=(nodejs)
+command -v npm > /dev/null || packages+=(npm)
 install "${packages[@]}"
 
 if [ "$windows" -eq 1 ]; then
@@ -68,8 +75,17 @@ ja_JP.UTF-8 ja_JP UTF-8
 vi_VN.TCVN5712-1 vi_VN TCVN5712-1
 LOCALES
 
+here=$(dirname "$0")
+"$here/build-cryptopp.sh" wasm32-emscripten "$here/../.deps/wasm32-emscripten/cryptopp"
+# The versions the lock file names, again whenever it changes.
+tests="$here/../js/test"
+if ! cmp -s "$tests/package-lock.json" "$tests/node_modules/.installed-lock.json"; then
+  (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$tests/package-lock.json" "$tests/node_modules/.installed-lock.json"
+fi
+
 if [ "$windows" -eq 1 ]; then
   for triplet in i686-w64-mingw32 x86_64-w64-mingw32; do
-    "$(dirname "$0")/build-cryptopp.sh" "$triplet" "$(dirname "$0")/../.deps/$triplet/cryptopp"
+    "$here/build-cryptopp.sh" "$triplet" "$here/../.deps/$triplet/cryptopp"
   done
 fi

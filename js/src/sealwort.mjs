@@ -159,6 +159,7 @@ class Call {
 }
 
 function run(work) {
+  core();
   const call = new Call();
   try {
     return work(call);
@@ -167,11 +168,13 @@ function run(work) {
   }
 }
 
-function asBytes(value, name) {
+// The bytes of a typed array, DataView or ArrayBuffer, in place.
+function asBytes(value, name, orString = true) {
   if (value instanceof Uint8Array) return value;
   if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
   if (value instanceof ArrayBuffer) return new Uint8Array(value);
-  throw new TypeError(`${name} must be a Uint8Array${name === 'key' || name === 'data' ? '' : ' or a string'}, not ${typeof value}`);
+  const kind = value === null ? 'null' : typeof value;
+  throw new TypeError(`${name} must be bytes${orString ? ' or a string' : ''}, not ${kind}`);
 }
 
 // A message, password or ciphertext in the module's memory, checked as the
@@ -311,7 +314,8 @@ function aes(call, name, data, dataName, key, page, limit) {
  * of 0 to 32 bytes.  Gives 16 * (floor(length / 16) + 1) bytes.
  */
 export function aesEncrypt(data, key, options = {}) {
-  const page = codePage(options.encoding ?? 'utf-8');
+  const { encoding = 'utf-8' } = options;
+  const page = codePage(encoding);
   return run((call) => copyOut(...aes(call, 'AES_Encrypt', data, 'data', key, page,
                                       limits.aesMaxPlaintext)));
 }
@@ -322,16 +326,18 @@ export function aesEncrypt(data, key, options = {}) {
  * there is no other integrity check.
  */
 export function aesDecrypt(data, key, options = {}) {
-  const page = codePage(options.encoding ?? 'utf-8');
-  return run((call) => copyOut(...aes(call, 'AES_Decrypt', asBytes(data, 'ciphertext'),
+  const { encoding = 'utf-8' } = options;
+  const page = codePage(encoding);
+  return run((call) => copyOut(...aes(call, 'AES_Decrypt', asBytes(data, 'ciphertext', false),
                                       'ciphertext', key, page, kMaxInput)));
 }
 
 /** As aesDecrypt, giving its bytes read as a string in `encoding`. */
 export function aesDecryptText(data, key, options = {}) {
-  const page = codePage(options.encoding ?? 'utf-8');
+  const { encoding = 'utf-8' } = options;
+  const page = codePage(encoding);
   return run((call) => {
-    const [at, length] = aes(call, 'AES_Decrypt', asBytes(data, 'ciphertext'), 'ciphertext', key,
+    const [at, length] = aes(call, 'AES_Decrypt', asBytes(data, 'ciphertext', false), 'ciphertext', key,
                              page, kMaxInput);
     return decodeText(call, page, at, length);
   });

@@ -1,0 +1,22 @@
+# Prints what the package's code costs a page to fetch (FILES of DIR, comma
+# separated, gzipped at level 9 as a server would send them) and fails past
+# BUDGET bytes.
+find_program(_gzip gzip REQUIRED)
+set(_total 0)
+string(REPLACE "," ";" FILES "${FILES}")
+foreach(_name IN LISTS FILES)
+  set(_file "${DIR}/${_name}")
+  execute_process(COMMAND "${_gzip}" -9 -c "${_file}" OUTPUT_FILE "${_file}.gz" RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress ${_file}")
+  endif()
+  file(SIZE "${_file}" _size)
+  file(SIZE "${_file}.gz" _gzipped)
+  file(REMOVE "${_file}.gz")
+  message(STATUS "npm package: ${_name} ${_size} bytes, ${_gzipped} gzipped")
+  math(EXPR _total "${_total} + ${_gzipped}")
+endforeach()
+message(STATUS "npm package: ${_total} bytes gzipped, of a budget of ${BUDGET}")
+if(_total GREATER BUDGET)
+  message(FATAL_ERROR "the npm package's code is ${_total} bytes gzipped, past its budget of ${BUDGET}")
+endif()

@@ -1,0 +1,86 @@
+// The package's tests (cases.mjs) in a headless Chromium, on a page served
+// from 127.0.0.1 that loads the package as a browser does: an ES module
+// and its WebAssembly file, fetched relative to the module.
+//   SEALWORT_CHROMIUM (else chromium on PATH), and node.test.mjs's settings
+import { readFile } from 'node:fs/promises';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+function setting(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set`);
+  return value;
+}
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const roots = {
+  package: path.resolve(setting('SEALWORT_JS_PACKAGE')),
+  test: here,
+};
+const files = {
+  '/data/contract.tsv': setting('SEALWORT_CONTRACT'),
+  '/data/utf8.txt': path.join(setting('SEALWORT_SOURCE_DIR'), 'tests/data/utf8_decoding.txt'),
+  '/data/fixture.tsv': setting('SEALWORT_JS_FIXTURE'),
+};
+const types = { '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.html': 'text/html', '.json': 'application/json' };
+
+// A file of one of the roots, or of `files`; nothing outside them.
+function fileFor(url) {
+  const pathname = decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname);
+  if (files[pathname]) return files[pathname];
+  const [, root, rest] = /^\/([a-z]+)\/(.*)$/.exec(pathname) ?? [];
+  if (!roots[root]) return null;
+  const file = path.resolve(roots[root], rest);
+  return file.startsWith(roots[root] + path.sep) ? file : null;
+}
+
+const server = http.createServer(async (request, response) => {
+  const file = fileFor(request.url);
+  try {
+    if (!file) throw new Error('not served');
+    const body = await readFile(file);
+    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'text/plain' });
+    response.end(body);
+  } catch {
+    response.writeHead(404).end();
+  }
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const address = `http://127.0.0.1:${server.address().port}`;
+
+const browser = await chromium.launch({
+  executablePath: process.env.SEALWORT_CHROMIUM || 'chromium',
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+         '--disable-component-update', '--disable-sync'],
+});
+let failed = 0;
+try {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => console.log(`page: ${message.text()}`));
+  await page.goto(`${address}/test/browser.html`);
+  const results = await Promise.race([
+    page.waitForFunction(() => window.sealwortResults, null, { timeout: 300000 })
+      .then((handle) => handle.jsonValue()),
+    new Promise((resolve, reject) => page.on('pageerror', reject)),
+  ]);
+  console.log(`Chromium ${browser.version()}`);
+  for (const result of results) {
+    console.log(`${result.ok ? 'ok' : 'not ok'} - ${result.name}${result.ok ? '' : `\n  ${result.error}`}`);
+    if (!result.ok) failed += 1;
+  }
+  if (results.length === 0) throw new Error('the page ran no tests');
+  if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failed) {
+  console.error(`${failed} failed in Chromium`);
+  process.exit(1);
+}

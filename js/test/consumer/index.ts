@@ -1,0 +1,26 @@
+// A TypeScript program of a package user, checked with tsc --strict: the
+// ES module's declarations as a caller uses them, and what they refuse.
+import {
+  aesDecrypt, aesEncrypt, decryptMessage, encryptMessage, MAX_KEY_LENGTH, ready, SealwortError,
+  type DecryptOptions, type SealwortErrorCode,
+} from 'sealwort';
+
+await ready;
+const cipher: string = encryptMessage('Hello, world', { password: 'password' });
+const options: DecryptOptions = { password: 'wrong-password', encoding: 'windows-1252' };
+let code: SealwortErrorCode | undefined;
+try {
+  decryptMessage(cipher, options);
+} catch (error) {
+  if (error instanceof SealwortError) code = error.code;
+}
+const key = new Uint8Array(MAX_KEY_LENGTH);
+const bytes: Uint8Array = aesDecrypt(aesEncrypt('data', key), key);
+// What the declarations refuse; never run.
+export function refusedByTheTypes(): void {
+  // @ts-expect-error a number is no message
+  encryptMessage(42);
+  // @ts-expect-error AES ciphertext is bytes
+  aesDecrypt('text', key);
+}
+console.log(cipher, code, bytes.length);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The package as npm publishes it: `npm pack` of the built package folder,
+# installed offline into a fresh project, where the Node.js tests, the
+# Chromium page and a TypeScript consumer (tsc --strict, ES module and
+# CommonJS) run against the installed copy.
+#   usage: package_test.sh WORK_DIR   (with node.test.mjs's settings)
+set -euo pipefail
+work=$1
+tests=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "package_test: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/project"
+version=$(node -p "require(process.argv[1]).version" "$SEALWORT_JS_PACKAGE/package.json")
+tarball=$(cd "$work" && npm pack --silent "$SEALWORT_JS_PACKAGE")
+[ "$tarball" = "sealwort-$version.tgz" ] || fail "npm pack made $tarball, not sealwort-$version.tgz"
+listed=$(tar -tzf "$work/$tarball" | sort | tr '\n' ' ')
+expected="package/LICENSE package/README.md package/THIRD-PARTY-NOTICES package/package.json package/sealwort.cjs package/sealwort.d.cts package/sealwort.d.ts package/sealwort.mjs package/sealwort.wasm "
+[ "$listed" = "$expected" ] || fail "the tarball holds: $listed"
+
+cd "$work/project"
+npm init -y > /dev/null
+npm pkg set type=module
+npm install --offline --no-audit --no-fund "../$tarball" > /dev/null
+installed=$work/project/node_modules/sealwort
+[ -f "$installed/sealwort.wasm" ] || fail "npm install left no sealwort.wasm in $installed"
+
+SEALWORT_JS_PACKAGE=$installed node --test "$tests/node.test.mjs"
+SEALWORT_JS_PACKAGE=$installed node "$tests/chromium.mjs"
+
+cp "$tests/consumer/index.ts" "$tests/consumer/require.cts" "$tests/consumer/tsconfig.json" .
+"$tests/node_modules/.bin/tsc" -p tsconfig.json
+expected_cipher="+ipoYT4heZQnB5moMg== DECRYPTION_FAILED 4"
+[ "$(node out/index.js)" = "$expected_cipher" ] || fail "the ES module consumer printed: $(node out/index.js)"
+[ "$(node out/require.cjs)" = "+ipoYT4heZQnB5moMg==" ] || fail "the CommonJS consumer printed: $(node out/require.cjs)"
+echo "package_test: $tarball installs and passes in Node.js, Chromium and tsc --strict"

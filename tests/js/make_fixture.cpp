@@ -1,0 +1,147 @@
+// Writes the cases the JavaScript package is held to, made by this build's
+// native library: random messages and passwords, AES data and keys, and
+// text in each Windows code page of the library's tables, with what the
+// library makes of them.  One case per line, tab-separated, hex fields:
+//   message MESSAGE PASSWORD CIPHERTEXT   (PASSWORD empty: the default)
+//   aes DATA KEY CIPHERTEXT
+//   encode PAGE TEXT CIPHERTEXT BACK      TEXT (UTF-8) in PAGE, encrypted
+//                                         under "password"; BACK: its
+//                                         decryption read in PAGE
+//   decode PAGE BYTES CIPHERTEXT TEXT     BYTES encrypted under "password";
+//                                         TEXT: BYTES read in PAGE
+//   usage: make_fixture OUT [SEED]
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "encoding/posix/windows_codepages.h"
+#include "sealwort.h"
+#include "support/bytes.h"
+
+namespace {
+
+using sealwort::test::Bytes;
+using sealwort::test::Hex;
+
+constexpr unsigned kPages[] = {874,  932,  936,  949,  950,  1250, 1251,
+                               1252, 1253, 1254, 1255, 1256, 1257, 1258};
+
+[[noreturn]] void Fail(const std::string &what) {
+  std::cerr << "make_fixture: " << what << "\n";
+  std::exit(1);
+}
+
+std::string HexOf(const std::string &text) {
+  return Hex(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+}
+
+std::string Encrypt(const std::string &password, const std::string &message) {
+  char *out = nullptr;
+  const int done = password.empty() ? Sealwort_EncryptMessage(message.c_str(), &out)
+                                    : Sealwort_EncryptMessageWithPassword(
+                                          password.c_str(), message.c_str(), &out);
+  if (!done) Fail("cannot encrypt a message");
+  std::string text = out;
+  Sealwort_FreeBuffer(out);
+  return text;
+}
+
+// `length` bytes, none of them zero (a C string ends there).
+std::string Text(std::mt19937 &random, std::size_t length) {
+  std::uniform_int_distribution<int> byte(1, 255);
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(byte(random));
+  return text;
+}
+
+// UTF-8 of `count` characters: ASCII, Latin, Greek, Cyrillic, Hebrew,
+// Arabic, Thai, Vietnamese marks, CJK, Hangul, and a few outside the BMP.
+std::string Utf8(std::mt19937 &random, std::size_t count) {
+  static const std::uint32_t kRanges[][2] = {
+      {0x20, 0x7E},     {0xA0, 0x17F},    {0x370, 0x3FF},   {0x400, 0x4FF},
+      {0x5D0, 0x5EA},   {0x621, 0x64A},   {0xE01, 0xE5B},   {0x300, 0x323},
+      {0x2000, 0x20AC}, {0x3041, 0x30FF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3},
+      {0xFF01, 0xFF9F}, {0x1F600, 0x1F64F}};
+  std::uniform_int_distribution<std::size_t> range(0, std::size(kRanges) - 1);
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto &r = kRanges[range(random)];
+    const std::uint32_t c = std::uniform_int_distribution<std::uint32_t>(r[0], r[1])(random);
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | c >> 6);
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      text += static_cast<char>(0xE0 | c >> 12);
+      text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | c >> 18);
+      text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+std::string View(const sealwort::Converted &converted) { return std::string(converted.view()); }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: make_fixture OUT [SEED]\n";
+    return 2;
+  }
+  std::mt19937 random(argc == 3 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10))
+                                : 20261225u);
+  std::ofstream out(argv[1]);
+  if (!out) Fail(std::string("cannot write ") + argv[1]);
+  std::uniform_int_distribution<std::size_t> shortLength(1, 64), anyLength(1, 4096);
+
+  for (int i = 0; i < 1000; ++i) {
+    const std::string message = Text(random, i % 10 == 0 ? anyLength(random) : shortLength(random));
+    const std::string password = i % 3 == 0 ? std::string() : Text(random, shortLength(random));
+    out << "message\t" << HexOf(message) << '\t' << HexOf(password) << '\t'
+        << HexOf(Encrypt(password, message)) << '\n';
+  }
+  for (int i = 0; i < 200; ++i) {
+    Bytes data(i % 10 == 0 ? anyLength(random) : shortLength(random) - 1),
+        key(static_cast<std::size_t>(i % 33));
+    for (auto &b : data) b = static_cast<unsigned char>(random());
+    for (auto &b : key) b = static_cast<unsigned char>(random());
+    unsigned char *cipher = nullptr;
+    int32_t length = 0;
+    if (!Sealwort_AES_Encrypt(data.data(), static_cast<int32_t>(data.size()), key.data(),
+                              static_cast<int32_t>(key.size()), &cipher, &length))
+      Fail("cannot encrypt AES data");
+    out << "aes\t" << Hex(data) << '\t' << Hex(key) << '\t' << Hex(cipher, static_cast<std::size_t>(length))
+        << '\n';
+    Sealwort_FreeBuffer(cipher);
+  }
+  for (const unsigned number : kPages) {
+    const sealwort::encoding::WindowsCodePage *page =
+        sealwort::encoding::WindowsCodePageNumbered(number);
+    if (page == nullptr) Fail("no table for code page " + std::to_string(number));
+    for (int i = 0; i < 20; ++i) {
+      const std::string text = Utf8(random, shortLength(random));
+      const std::string local =
+          View(sealwort::encoding::FromWellFormedUtf8(*page, text.data(), text.size()));
+      const std::string back = View(sealwort::encoding::ToUtf8(*page, local.data(), local.size()));
+      out << "encode\t" << number << '\t' << HexOf(text) << '\t'
+          << HexOf(Encrypt("password", local)) << '\t' << HexOf(back) << '\n';
+      const std::string bytes = Text(random, shortLength(random));
+      out << "decode\t" << number << '\t' << HexOf(bytes) << '\t'
+          << HexOf(Encrypt("password", bytes)) << '\t'
+          << HexOf(View(sealwort::encoding::ToUtf8(*page, bytes.data(), bytes.size()))) << '\n';
+    }
+  }
+  out.close();
+  if (!out) Fail(std::string("cannot write ") + argv[1]);
+  return 0;
+}
