@@ -23,6 +23,9 @@ const kPages = new Set([874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1
 // The longest input an int32_t length (or a ciphertext's text) can carry.
 const kMaxInput = 2 ** 31 - 1;
 const kAesBlock = 16;
+// Where node:crypto's AES overtakes the WebAssembly core's, whose calls
+// cost less (bench/js_bench.mjs).
+const kPlatformAesFrom = 512;
 
 export class SealwortError extends Error {
   constructor(code, message) {
@@ -34,13 +37,25 @@ export class SealwortError extends Error {
 
 let wasm = null;     // the instance's exports, once ready
 let memory = null;
-let heap = null;     // a view of memory, made again after it grows
+let heap = null;     // views of memory, made again after it grows
+let words = null;
+let scratch = 0;     // where the core writes a call's results (48 bytes)
 let limits = null;
 let loadError = null;
+let nodeCrypto = null;  // node:crypto, in Node.js
 
 function bytesOfHeap() {
-  if (heap.byteLength === 0) heap = new Uint8Array(memory.buffer);
+  if (heap.byteLength === 0) {
+    heap = new Uint8Array(memory.buffer);
+    words = new Uint32Array(memory.buffer, scratch, 4);
+  }
   return heap;
+}
+
+// The result words at `scratch`; calls do not nest, so one area serves all.
+function results() {
+  bytesOfHeap();
+  return words;
 }
 
 function core() {
@@ -59,6 +74,7 @@ function outOfMemory(name) {
 }
 
 function codePage(encoding) {
+  if (encoding === 'utf-8') return kUtf8Page;
   let page;
   if (typeof encoding === 'number') {
     page = encoding;
@@ -74,6 +90,8 @@ function codePage(encoding) {
 }
 
 const kLoneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+const wellFormed = String.prototype.isWellFormed
+  ? (text) => text.isWellFormed() : (text) => !kLoneSurrogate.test(text);
 const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8', { fatal: true });
 
@@ -120,7 +138,7 @@ class Call {
 
   // [address, length] of a string's bytes in `page`, zero-terminated.
   text(value, name, page) {
-    if (kLoneSurrogate.test(value)) {
+    if (!wellFormed(value)) {
       throw new SealwortError('ENCODING', `${name} holds a lone surrogate, which no code page has`);
     }
     checkLength(value.length, kMaxInput, name);  // no character is less than one byte
@@ -140,21 +158,17 @@ class Call {
 
   // [address, length] of a conversion of `length` bytes at `at`.
   convert(direction, page, at, length) {
-    const out = this.allocate(8);
-    const outcome = core()[`SealwortJs_${direction}`](page, at, length, out, out + 4);
+    const outcome = core()[`SealwortJs_${direction}`](page, at, length, scratch, scratch + 4);
     if (outcome === 2) return [at, length];
     if (outcome !== 1) throw outOfMemory(direction);
-    const words = new Int32Array(memory.buffer, out, 2);
-    return [this.adopt(words[0] >>> 0), words[1]];
+    const [converted, convertedLength] = results();
+    return [this.adopt(converted), convertedLength];
   }
 
-  // The zero-terminated text of a library result whose address is at `out`.
-  resultText(out) {
-    const at = new Uint32Array(memory.buffer, out, 1)[0];
-    this.adopt(at);
-    const h = bytesOfHeap();
-    const end = h.indexOf(0, at);
-    return [at, end - at];
+  // The zero-terminated text of a library result.
+  resultText() {
+    const at = this.adopt(results()[0]);
+    return [at, bytesOfHeap().indexOf(0, at) - at];
   }
 }
 
@@ -190,7 +204,7 @@ function textArgument(call, value, name, page, limit) {
   }
   if (length === 0) throw new SealwortError('EMPTY_INPUT', `empty ${name}`);
   checkLength(length, limit, name);
-  if (bytesOfHeap().subarray(at, at + length).indexOf(0) !== -1) {
+  if (bytesOfHeap().indexOf(0, at) !== at + length) {
     throw new SealwortError('NUL_BYTE', `${name} holds a NUL byte, which ends a C string`);
   }
   return at;
@@ -223,19 +237,13 @@ export function encryptMessage(message, options = {}) {
   const page = codePage(encoding);
   return run((call) => {
     const text = textArgument(call, message, 'message', page, limits.maxMessageLength);
-    const out = call.allocate(4);
     const done = password === undefined
-      ? core().Sealwort_EncryptMessage(text, out)
+      ? core().Sealwort_EncryptMessage(text, scratch)
       : core().Sealwort_EncryptMessageWithPassword(
-        textArgument(call, password, 'password', page, kMaxInput), text, out);
+        textArgument(call, password, 'password', page, kMaxInput), text, scratch);
     if (!done) throw outOfMemory('EncryptMessage');
-    const [at, length] = call.resultText(out);
-    let base64 = '';
-    const h = bytesOfHeap();
-    for (let i = 0; i < length; i += 8192) {
-      base64 += String.fromCharCode.apply(null, h.subarray(at + i, at + Math.min(length, i + 8192)));
-    }
-    return base64;
+    const [at, length] = call.resultText();
+    return decoder.decode(bytesOfHeap().subarray(at, at + length));
   });
 }
 
@@ -244,13 +252,12 @@ function decrypted(call, ciphertext, options) {
   const { password, encoding = 'utf-8', check = true } = options;
   const page = codePage(encoding);
   const text = ciphertextArgument(call, ciphertext);
-  const out = call.allocate(4);
   const done = password === undefined
-    ? core().Sealwort_DecryptMessage(text, out)
+    ? core().Sealwort_DecryptMessage(text, scratch)
     : core().Sealwort_DecryptMessageWithPassword(
-      textArgument(call, password, 'password', page, kMaxInput), text, out);
+      textArgument(call, password, 'password', page, kMaxInput), text, scratch);
   if (!done) throw outOfMemory('DecryptMessage');
-  const [at, length] = call.resultText(out);
+  const [at, length] = call.resultText();
   if (check && !core().SealwortJs_EndsAtTerminator(text, length)) {
     throw new SealwortError('DECRYPTION_FAILED', 'wrong password or damaged message');
   }
@@ -279,34 +286,80 @@ export function decryptMessageBytes(ciphertext, options = {}) {
   });
 }
 
-// [address, length] of AES data or a key: a string in `page`, or bytes.
-function aesArgument(call, value, name, page, limit) {
+// [address, length] of an AES key: a string in `page`, or bytes.
+function keyArgument(call, value, page) {
   if (typeof value === 'string') {
-    const [at, length] = call.text(value, name, page);
-    checkLength(length, limit, name);
+    const [at, length] = call.text(value, 'key', page);
+    checkLength(length, limits.maxKeyLength, 'key');
     return [at, length];
   }
-  const view = asBytes(value, name);
-  checkLength(view.length, limit, name);
+  const view = asBytes(value, 'key');
+  checkLength(view.length, limits.maxKeyLength, 'key');
   return call.bytes(view);
 }
 
-function aes(call, name, data, dataName, key, page, limit) {
-  const [keyAt, keyLength] = aesArgument(call, key, 'key', page, limits.maxKeyLength);
-  const [at, length] = aesArgument(call, data, dataName, page, limit);
-  if (name === 'AES_Decrypt' && (length === 0 || length % kAesBlock !== 0)) {
-    throw new SealwortError('DECRYPTION_FAILED', `wrong key or damaged ciphertext: ${length} bytes `
-                            + 'is not a positive multiple of the AES block (16)');
-  }
-  const out = call.allocate(8);
-  if (!core()[`Sealwort_${name}`](at, length, keyAt, keyLength, out, out + 4)) {
-    if (name === 'AES_Decrypt') {
-      throw new SealwortError('DECRYPTION_FAILED', 'wrong key or damaged ciphertext');
+function badCiphertext(detail = '') {
+  return new SealwortError('DECRYPTION_FAILED', `wrong key or damaged ciphertext${detail}`);
+}
+
+// AES-256-CBC through node:crypto (OpenSSL, on the CPU's AES instructions)
+// with the key block and IV the core gives: the library's bytes, faster
+// than the WebAssembly core from kPlatformAesFrom bytes on.
+function platformAes(encrypt, keyAt, keyLength, input) {
+  core().SealwortJs_AesParameters(keyAt, keyLength, scratch);
+  const h = bytesOfHeap();
+  const parameters = h.slice(scratch, scratch + 48);
+  h.fill(0, scratch, scratch + 48);
+  try {
+    const [key, iv] = [parameters.subarray(0, 32), parameters.subarray(32)];
+    const cipher = encrypt ? nodeCrypto.createCipheriv('aes-256-cbc', key, iv)
+      : nodeCrypto.createDecipheriv('aes-256-cbc', key, iv);
+    let body, tail;
+    try {
+      body = cipher.update(input);
+      tail = cipher.final();
+    } catch (error) {
+      if (encrypt) throw error;
+      throw badCiphertext();  // the padding did not check
     }
-    throw outOfMemory(name);
+    const out = new Uint8Array(body.length + tail.length);
+    out.set(body);
+    out.set(tail, body.length);
+    body.fill(0);
+    return out;
+  } finally {
+    parameters.fill(0);
   }
-  const words = new Uint32Array(memory.buffer, out, 2);
-  return [call.adopt(words[0]), words[1]];
+}
+
+// The encryption or decryption of `data` (bytes; for encryption also a
+// string in `page`).
+function aes(call, encrypt, data, key, page) {
+  const name = encrypt ? 'data' : 'ciphertext';
+  const limit = encrypt ? limits.aesMaxPlaintext : kMaxInput;
+  const [keyAt, keyLength] = keyArgument(call, key, page);
+  const view = typeof data === 'string' && encrypt ? null : asBytes(data, name, encrypt);
+  let at, length;
+  if (view) {
+    length = view.length;
+  } else {
+    [at, length] = call.text(data, name, page);
+  }
+  checkLength(length, limit, name);
+  if (!encrypt && (length === 0 || length % kAesBlock !== 0)) {
+    throw badCiphertext(`: ${length} bytes is not a positive multiple of the AES block (16)`);
+  }
+  if (nodeCrypto && length >= kPlatformAesFrom) {
+    return platformAes(encrypt, keyAt, keyLength, view ?? bytesOfHeap().subarray(at, at + length));
+  }
+  if (view) [at] = call.bytes(view);
+  const function_ = encrypt ? 'AES_Encrypt' : 'AES_Decrypt';
+  if (!core()[`Sealwort_${function_}`](at, length, keyAt, keyLength, scratch, scratch + 4)) {
+    if (!encrypt) throw badCiphertext();
+    throw outOfMemory(function_);
+  }
+  const [result, resultLength] = results();
+  return copyOut(call.adopt(result), resultLength);
 }
 
 /**
@@ -316,8 +369,7 @@ function aes(call, name, data, dataName, key, page, limit) {
 export function aesEncrypt(data, key, options = {}) {
   const { encoding = 'utf-8' } = options;
   const page = codePage(encoding);
-  return run((call) => copyOut(...aes(call, 'AES_Encrypt', data, 'data', key, page,
-                                      limits.aesMaxPlaintext)));
+  return run((call) => aes(call, true, data, key, page));
 }
 
 /**
@@ -328,8 +380,7 @@ export function aesEncrypt(data, key, options = {}) {
 export function aesDecrypt(data, key, options = {}) {
   const { encoding = 'utf-8' } = options;
   const page = codePage(encoding);
-  return run((call) => copyOut(...aes(call, 'AES_Decrypt', asBytes(data, 'ciphertext', false),
-                                      'ciphertext', key, page, kMaxInput)));
+  return run((call) => aes(call, false, data, key, page));
 }
 
 /** As aesDecrypt, giving its bytes read as a string in `encoding`. */
@@ -337,8 +388,9 @@ export function aesDecryptText(data, key, options = {}) {
   const { encoding = 'utf-8' } = options;
   const page = codePage(encoding);
   return run((call) => {
-    const [at, length] = aes(call, 'AES_Decrypt', asBytes(data, 'ciphertext', false), 'ciphertext', key,
-                             page, kMaxInput);
+    const plain = aes(call, false, data, key, page);
+    const [at, length] = call.bytes(plain);
+    plain.fill(0);
     return decodeText(call, page, at, length);
   });
 }
@@ -368,7 +420,8 @@ async function load() {
     throw loadError;
   }
   const instance = await WebAssembly.instantiate(module, {
-    env: { emscripten_notify_memory_growth() { heap = new Uint8Array(memory.buffer); } },
+    // Growth detaches the views, which bytesOfHeap() makes again.
+    env: { emscripten_notify_memory_growth() {} },
     wasi_snapshot_preview1: {
       proc_exit(status) {
         wasm = null;
@@ -376,17 +429,19 @@ async function load() {
       },
     },
   });
+  if (typeof process === 'object' && process.release?.name === 'node'
+      && typeof Deno === 'undefined' && typeof Bun === 'undefined') {
+    nodeCrypto = await import('node:crypto');
+  }
   const exports = instance.exports;
   memory = exports.memory;
-  heap = new Uint8Array(memory.buffer);
   exports._initialize();
-  const at = exports.malloc(12) >>> 0;
-  const words = new Int32Array(memory.buffer, at, 3);
-  exports.SealwortJs_Limits(at);
-  limits = { maxKeyLength: words[0], aesMaxPlaintext: words[1], maxMessageLength: words[2] };
-  exports.free(at);
-  [MAX_KEY_LENGTH, AES_MAX_PLAINTEXT, MAX_MESSAGE_LENGTH] =
-    [limits.maxKeyLength, limits.aesMaxPlaintext, limits.maxMessageLength];
+  scratch = exports.malloc(48) >>> 0;
+  heap = new Uint8Array(0);
+  exports.SealwortJs_Limits(scratch);
+  const [maxKey, aesMax, messageMax] = results();
+  limits = { maxKeyLength: maxKey, aesMaxPlaintext: aesMax, maxMessageLength: messageMax };
+  [MAX_KEY_LENGTH, AES_MAX_PLAINTEXT, MAX_MESSAGE_LENGTH] = [maxKey, aesMax, messageMax];
   wasm = exports;
 }
 

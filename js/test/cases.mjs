@@ -128,13 +128,24 @@ export function cases(s, data, { large = false } = {}) {
     }
   });
 
-  test("the native library's AES, both ways", () => {
+  test("the native library's AES, both ways, and its verdicts on damaged ciphertexts", () => {
     const aes = rows(data.fixture, 'aes');
-    equal(aes.length, 200, 'cases');
+    equal(aes.length, 240, 'cases');
     for (const [, plain, key, cipher] of aes) {
       equal(s.aesEncrypt(fromHex(plain), fromHex(key)), fromHex(cipher), `data ${plain}`);
       equal(s.aesDecrypt(fromHex(cipher), fromHex(key)), fromHex(plain), `ciphertext ${cipher}`);
     }
+    let refused = 0;
+    for (const [, cipher, key, plain] of rows(data.fixture, 'aes_damaged')) {
+      const work = () => s.aesDecrypt(fromHex(cipher), fromHex(key));
+      if (plain === 'refused') {
+        refuses(s, work, 'DECRYPTION_FAILED', 'wrong key or damaged ciphertext', cipher);
+        refused += 1;
+      } else {
+        equal(work(), fromHex(plain), `damaged ${cipher}`);
+      }
+    }
+    if (refused < 100) throw new Error(`only ${refused} damaged ciphertexts refused`);
   });
 
   test("code pages: the native library's tables, best fit included", () => {
@@ -233,8 +244,9 @@ export function cases(s, data, { large = false } = {}) {
               'message limit');
     });
     test('running out of memory is an error, and the module goes on', () => {
-      refuses(s, () => s.aesEncrypt(new Uint8Array(s.AES_MAX_PLAINTEXT), 'k'), 'OUT_OF_MEMORY',
-              undefined, 'two buffers of 2 GiB in 4 GiB');
+      const longest = new Uint8Array(s.MAX_MESSAGE_LENGTH).fill(65);
+      refuses(s, () => s.encryptMessage(longest), 'OUT_OF_MEMORY', 'ran out of memory',
+              'the longest message, its copy and its 2 GiB of Base64 in 4 GiB');
       equal(s.decryptMessage(s.encryptMessage('after')), 'after', 'a call after it');
     });
   }

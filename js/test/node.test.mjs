@@ -1,6 +1,7 @@
 // The package's tests in Node.js: cases.mjs, and what only Node can check
-// (the header's version and limits, CommonJS, 2 GiB buffers).
+// (the header's version and limits, CommonJS, buffers of gigabytes).
 //   SEALWORT_JS_PACKAGE  the package folder (built, or installed by npm)
+//   SEALWORT_JS_LARGE    1: the cases that fill 4 GiB of WebAssembly memory
 //   SEALWORT_CONTRACT, SEALWORT_JS_FIXTURE, SEALWORT_SOURCE_DIR
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -25,7 +26,8 @@ const data = {
   fixture: readFileSync(setting('SEALWORT_JS_FIXTURE'), 'utf8'),
 };
 
-for (const [name, work] of cases(s, data, { large: true })) test(name, work);
+const large = process.env.SEALWORT_JS_LARGE === '1';
+for (const [name, work] of cases(s, data, { large })) test(name, work);
 
 test("the header's limits and version", () => {
   const header = readFileSync(path.join(source, 'include/sealwort.h'), 'utf8');

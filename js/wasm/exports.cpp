@@ -1,15 +1,18 @@
 // What the JavaScript module needs of the core beside the library's own
 // functions: conversions in a code page the caller names (JavaScript has
-// no locale code page), the message check, and the header's limits, so
-// that the module keeps no copy of the check or the limits.
+// no locale code page), the message check, the header's limits, and the
+// AES key block and IV for a platform cipher (node:crypto), so that the
+// module keeps no copy of the check, the limits or the AES parameters.
 #include <cstdint>
 #include <cstring>
 
+#include "aes/aes_transform.h"
 #include "api/boundary.h"
 #include "common/host_buffer.h"
 #include "encoding/converted.h"
 #include "encoding/posix/windows_codepages.h"
 #include "message/message_check.h"
+#include "sealwort_build_config.h"
 #include "sealwort.h"
 
 namespace sealwort {
@@ -87,6 +90,15 @@ void SealwortJs_Limits(int32_t *limits) {
   limits[0] = SEALWORT_MAX_KEY_LENGTH;
   limits[1] = SEALWORT_AES_MAX_PLAINTEXT;
   limits[2] = SEALWORT_MAX_MESSAGE_LENGTH;
+}
+
+// The key block of `keyLength` (0 to 32) key bytes and the build's IV: the
+// 48 bytes of AES-256-CBC parameters the library encrypts with, into `out`.
+void SealwortJs_AesParameters(const unsigned char *key, int32_t keyLength, unsigned char *out) {
+  const CryptoPP::SecByteBlock block =
+      sealwort::aes::MakeKeyBlock(key, static_cast<std::size_t>(keyLength));
+  std::memcpy(out, block.data(), block.size());
+  std::memcpy(out + block.size(), sealwort::config::kAesIv, sizeof sealwort::config::kAesIv);
 }
 
 }  // extern "C"

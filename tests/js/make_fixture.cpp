@@ -4,12 +4,15 @@
 // library makes of them.  One case per line, tab-separated, hex fields:
 //   message MESSAGE PASSWORD CIPHERTEXT   (PASSWORD empty: the default)
 //   aes DATA KEY CIPHERTEXT
+//   aes_damaged CIPHERTEXT KEY PLAINTEXT  (PLAINTEXT "refused": the
+//                                         padding does not check)
 //   encode PAGE TEXT CIPHERTEXT BACK      TEXT (UTF-8) in PAGE, encrypted
 //                                         under "password"; BACK: its
 //                                         decryption read in PAGE
 //   decode PAGE BYTES CIPHERTEXT TEXT     BYTES encrypted under "password";
 //                                         TEXT: BYTES read in PAGE
 //   usage: make_fixture OUT [SEED]
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -91,6 +94,17 @@ std::string Utf8(std::mt19937 &random, std::size_t count) {
 
 std::string View(const sealwort::Converted &converted) { return std::string(converted.view()); }
 
+Bytes AesEncrypt(const Bytes &data, const Bytes &key) {
+  unsigned char *cipher = nullptr;
+  int32_t length = 0;
+  if (!Sealwort_AES_Encrypt(data.data(), static_cast<int32_t>(data.size()), key.data(),
+                            static_cast<int32_t>(key.size()), &cipher, &length))
+    Fail("cannot encrypt AES data");
+  Bytes bytes(cipher, cipher + length);
+  Sealwort_FreeBuffer(cipher);
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -110,19 +124,30 @@ int main(int argc, char **argv) {
     out << "message\t" << HexOf(message) << '\t' << HexOf(password) << '\t'
         << HexOf(Encrypt(password, message)) << '\n';
   }
-  for (int i = 0; i < 200; ++i) {
-    Bytes data(i % 10 == 0 ? anyLength(random) : shortLength(random) - 1),
-        key(static_cast<std::size_t>(i % 33));
+  // Lengths of every kind, then the ones around 512 bytes, where the
+  // package may change ciphers.
+  for (int i = 0; i < 240; ++i) {
+    const std::size_t length = i >= 200   ? 480 + static_cast<std::size_t>(i - 200) * 2
+                               : i % 10 == 0 ? anyLength(random)
+                                             : shortLength(random) - 1;
+    Bytes data(length), key(static_cast<std::size_t>(i % 33));
     for (auto &b : data) b = static_cast<unsigned char>(random());
     for (auto &b : key) b = static_cast<unsigned char>(random());
-    unsigned char *cipher = nullptr;
-    int32_t length = 0;
-    if (!Sealwort_AES_Encrypt(data.data(), static_cast<int32_t>(data.size()), key.data(),
-                              static_cast<int32_t>(key.size()), &cipher, &length))
-      Fail("cannot encrypt AES data");
-    out << "aes\t" << Hex(data) << '\t' << Hex(key) << '\t' << Hex(cipher, static_cast<std::size_t>(length))
-        << '\n';
-    Sealwort_FreeBuffer(cipher);
+    const Bytes cipher = AesEncrypt(data, key);
+    out << "aes\t" << Hex(data) << '\t' << Hex(key) << '\t' << Hex(cipher) << '\n';
+    // A bit flipped in one of the last two blocks: what the padding check
+    // makes of it.
+    Bytes damaged = cipher;
+    const std::size_t tail = std::min<std::size_t>(damaged.size(), 32);
+    damaged[damaged.size() - 1 - random() % tail] ^= static_cast<unsigned char>(1u << random() % 8);
+    unsigned char *plain = nullptr;
+    int32_t plainLength = 0;
+    const bool opened = Sealwort_AES_Decrypt(damaged.data(), static_cast<int32_t>(damaged.size()),
+                                             key.data(), static_cast<int32_t>(key.size()), &plain,
+                                             &plainLength) != 0;
+    out << "aes_damaged\t" << Hex(damaged) << '\t' << Hex(key) << '\t'
+        << (opened ? Hex(plain, static_cast<std::size_t>(plainLength)) : "refused") << '\n';
+    Sealwort_FreeBuffer(plain);
   }
   for (const unsigned number : kPages) {
     const sealwort::encoding::WindowsCodePage *page =
