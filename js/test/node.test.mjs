@@ -8,6 +8,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import test from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { Worker } from 'node:worker_threads';
 
 import { cases } from './cases.mjs';
 
@@ -49,4 +50,25 @@ test('CommonJS: the same functions once ready, and NOT_READY before', async () =
   const cipher = cjs.encryptMessage('Hello, world', { password: 'password' });
   if (cipher !== s.encryptMessage('Hello, world', { password: 'password' })) throw new Error(cipher);
   if (cjs.MAX_KEY_LENGTH !== 32) throw new Error(`MAX_KEY_LENGTH ${cjs.MAX_KEY_LENGTH}`);
+});
+
+test('workers: each its own instance, all at the same time, the same answers', async () => {
+  const messages = Array.from({ length: 500 }, (_, i) => `message ${i} `.repeat(1 + (i % 9)));
+  const expected = messages.map((m) => s.encryptMessage(m, { password: 'password' }));
+  const url = pathToFileURL(path.join(packageDir, 'sealwort.mjs')).href;
+  const source = `
+    import { workerData, parentPort } from 'node:worker_threads';
+    const s = await import(workerData.url);
+    parentPort.postMessage(workerData.messages.map((m) => {
+      const c = s.encryptMessage(m, { password: 'password' });
+      return s.decryptMessage(c, { password: 'password' }) === m ? c : 'round trip failed';
+    }));`;
+  const results = await Promise.all(Array.from({ length: 4 }, () => new Promise((resolve, reject) => {
+    const worker = new Worker(source, { eval: true, workerData: { url, messages } });
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  })));
+  for (const got of results) {
+    if (JSON.stringify(got) !== JSON.stringify(expected)) throw new Error('a worker disagrees');
+  }
 });
