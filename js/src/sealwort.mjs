@@ -227,6 +227,17 @@ function copyOut(at, length) {
   return bytesOfHeap().slice(at, at + length);
 }
 
+// [address, length] of what the library's message function `name` (or its
+// WithPassword form, given a password) makes of `text`.
+function messageCall(call, name, text, password, page) {
+  const done = password === undefined
+    ? core()[`Sealwort_${name}`](text, scratch)
+    : core()[`Sealwort_${name}WithPassword`](
+      textArgument(call, password, 'password', page, kMaxInput), text, scratch);
+  if (!done) throw outOfMemory(name);
+  return call.resultText();
+}
+
 /**
  * Encrypts a message (a string in `encoding`, or bytes as they are) under a
  * password, or under the build's default passphrase without one.  Gives the
@@ -237,12 +248,7 @@ export function encryptMessage(message, options = {}) {
   const page = codePage(encoding);
   return run((call) => {
     const text = textArgument(call, message, 'message', page, limits.maxMessageLength);
-    const done = password === undefined
-      ? core().Sealwort_EncryptMessage(text, scratch)
-      : core().Sealwort_EncryptMessageWithPassword(
-        textArgument(call, password, 'password', page, kMaxInput), text, scratch);
-    if (!done) throw outOfMemory('EncryptMessage');
-    const [at, length] = call.resultText();
+    const [at, length] = messageCall(call, 'EncryptMessage', text, password, page);
     return decoder.decode(bytesOfHeap().subarray(at, at + length));
   });
 }
@@ -252,12 +258,7 @@ function decrypted(call, ciphertext, options) {
   const { password, encoding = 'utf-8', check = true } = options;
   const page = codePage(encoding);
   const text = ciphertextArgument(call, ciphertext);
-  const done = password === undefined
-    ? core().Sealwort_DecryptMessage(text, scratch)
-    : core().Sealwort_DecryptMessageWithPassword(
-      textArgument(call, password, 'password', page, kMaxInput), text, scratch);
-  if (!done) throw outOfMemory('DecryptMessage');
-  const [at, length] = call.resultText();
+  const [at, length] = messageCall(call, 'DecryptMessage', text, password, page);
   if (check && !core().SealwortJs_EndsAtTerminator(text, length)) {
     throw new SealwortError('DECRYPTION_FAILED', 'wrong password or damaged message');
   }
