@@ -17,7 +17,7 @@ fail() { echo "debian_test: $*" >&2; exit 1; }
 # The tree as committed, without builds.
 (cd "$source" && find . -mindepth 1 -maxdepth 1 ! -name '.git' ! -name 'build*' ! -name '.deps' \
    ! -name 'obj-*' -exec cp -a {} "$work/sealwort/" \;)
-find "$work/sealwort" -name __pycache__ -prune -exec rm -rf {} +
+find "$work/sealwort" \( -name __pycache__ -o -name node_modules \) -prune -exec rm -rf {} +
 # The same tree in a folder of another name and length, for the second build.
 elsewhere=$work/elsewhere/sealwort-in-a-longer-folder
 mkdir -p "$elsewhere"
