@@ -1,12 +1,12 @@
 # The folders of src/ form a stack, and an include may only point down it
 # (or stay in its own folder): api on top; the families message, aes and
-# encoding; the message engine's backends in platform; common at the
+# encoding; the message engine's cipher provider in provider; common at the
 # bottom.  -DSOURCE_DIR=src
 set(_rank_api 3)
 set(_rank_message 2)
 set(_rank_aes 2)
 set(_rank_encoding 2)
-set(_rank_platform 1)
+set(_rank_provider 1)
 set(_rank_common 0)
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(wrong "")

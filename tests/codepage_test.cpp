@@ -13,6 +13,11 @@
 namespace sealwort::test {
 namespace {
 
+using encoding::Converted;
+using encoding::FromUtf8;
+using encoding::FromUtf8Bytes;
+using encoding::ToUtf8;
+using encoding::ToUtf8Bytes;
 using CountedForm = Converted (*)(const char *, std::size_t);
 using WholeForm = std::string (*)(const char *);
 

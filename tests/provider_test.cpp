@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/provider.h"
+#include "provider/provider.h"
 #include "support/bytes.h"
 
 namespace sealwort::test {

@@ -23,7 +23,7 @@ constexpr unsigned kUtf8Page = 65001;
 
 enum Outcome : int { kFailed = 0, kConverted = 1, kUnchanged = 2, kNoSuchPage = -1 };
 
-int Hand(Converted converted, char **out, int32_t *outLength) {
+int Hand(encoding::Converted converted, char **out, int32_t *outLength) {
   if (!converted.owns()) return kUnchanged;
   HostBuffer bytes = converted.take();
   *outLength = static_cast<int32_t>(bytes.size());
@@ -40,7 +40,7 @@ int Run(int32_t page, const char *source, int32_t count, char **out, int32_t *ou
   ContainFailures([&] {
     const auto n = static_cast<std::size_t>(count);
     if (page == kUtf8Page) {
-      outcome = Hand(WellFormedUtf8(source, n), out, outLength);
+      outcome = Hand(encoding::WellFormedUtf8(source, n), out, outLength);
       return true;
     }
     const encoding::WindowsCodePage *table =
@@ -73,7 +73,7 @@ int SealwortJs_FromUtf8(int32_t page, const char *source, int32_t count, char **
                         int32_t *outLength) {
   return sealwort::Run(page, source, count, out, outLength,
                        [](const auto &table, const char *s, std::size_t n) {
-                         const sealwort::Converted utf8 = sealwort::WellFormedUtf8(s, n);
+                         const sealwort::encoding::Converted utf8 = sealwort::encoding::WellFormedUtf8(s, n);
                          return sealwort::encoding::FromWellFormedUtf8(table, utf8.view().data(),
                                                                        utf8.view().size());
                        });

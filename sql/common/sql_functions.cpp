@@ -98,7 +98,7 @@ int GiveText(SealwortSqlResult *out, Result &result, std::string_view plain,
         sealwort_sql_bytes_form(operation, try_));
     return Fail(out, SEALWORT_SQL_REFUSED, out->message);
   }
-  const sealwort::Converted text = sealwort::WellFormedUtf8(plain.data(), plain.size());
+  const sealwort::encoding::Converted text = sealwort::encoding::WellFormedUtf8(plain.data(), plain.size());
   if (!text.owns() && reinterpret_cast<const unsigned char *>(plain.data()) == result.data())
     return result.Give(out, plain.size());
   return result.Give(out, text.view().data(), text.view().size());
@@ -294,9 +294,9 @@ extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum Sealw
     // What is encrypted as text is its UTF-8 form, repaired as the library
     // repairs the local text of a UTF-8 locale.
     const bool repair = SEALWORT_SQL_ENCRYPTS(operation) && form == SEALWORT_SQL_TEXT;
-    const sealwort::Converted text =
-        repair ? sealwort::WellFormedUtf8(reinterpret_cast<const char *>(data.data), data.length)
-               : sealwort::Converted::Borrowing({});
+    const sealwort::encoding::Converted text =
+        repair ? sealwort::encoding::WellFormedUtf8(reinterpret_cast<const char *>(data.data), data.length)
+               : sealwort::encoding::Converted::Borrowing({});
     if (repair)
       data = {reinterpret_cast<const unsigned char *>(text.view().data()), text.view().size()};
     SealwortSqlValue all[3] = {data, {nullptr, 0}, {nullptr, 0}};

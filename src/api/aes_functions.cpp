@@ -27,7 +27,7 @@ std::optional<HostBuffer> Transform(const unsigned char *data, std::size_t lengt
       if (!FitsOneShot(length)) return std::nullopt;
       return aes::Encrypt(data, length, keyBlock, config::kAesIv);
     }
-    Converted utf8 = ToUtf8Bytes(reinterpret_cast<const char *>(data), length);
+    encoding::Converted utf8 = encoding::ToUtf8Bytes(reinterpret_cast<const char *>(data), length);
     if (!FitsOneShot(utf8.view().size())) return std::nullopt;
     // A converted text is encrypted in its own buffer.
     if (utf8.owns()) return aes::Encrypt(utf8.take(), keyBlock, config::kAesIv);
@@ -35,7 +35,7 @@ std::optional<HostBuffer> Transform(const unsigned char *data, std::size_t lengt
   }
   std::optional<HostBuffer> plain = aes::Decrypt(data, length, keyBlock, config::kAesIv);
   if (!plain || text == Text::AsIs) return plain;
-  Converted local = FromUtf8Bytes(plain->data(), plain->size());
+  encoding::Converted local = encoding::FromUtf8Bytes(plain->data(), plain->size());
   if (local.owns()) return local.take();
   return plain;
 }

@@ -4,7 +4,7 @@
 
 #include "encoding/text_backend.h"
 
-namespace sealwort {
+namespace sealwort::encoding {
 
 namespace {
 
@@ -36,4 +36,4 @@ Converted FromUtf8Bytes(const char *source, std::size_t count) {
   return ConvertBytes(encoding::Utf8ToLocal, source, count);
 }
 
-}  // namespace sealwort
+}  // namespace sealwort::encoding

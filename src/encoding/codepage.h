@@ -10,7 +10,7 @@
 
 #include "encoding/converted.h"
 
-namespace sealwort {
+namespace sealwort::encoding {
 
 // String forms: `source` up to its first zero byte; null is empty.
 std::string ToUtf8(const char *source);
@@ -21,4 +21,4 @@ std::string FromUtf8(const char *source);
 Converted ToUtf8Bytes(const char *source, std::size_t count);
 Converted FromUtf8Bytes(const char *source, std::size_t count);
 
-}  // namespace sealwort
+}  // namespace sealwort::encoding

@@ -8,7 +8,7 @@
 #include "common/host_buffer.h"
 #include "encoding/utf8.h"
 
-namespace sealwort {
+namespace sealwort::encoding {
 
 // What a counted conversion gives: bytes of its own, or a view of the
 // source where the source is its own conversion (valid UTF-8 in a UTF-8
@@ -52,4 +52,4 @@ inline Converted WellFormedUtf8(const char *source, std::size_t count) {
   return Converted::Owning(std::move(out));
 }
 
-}  // namespace sealwort
+}  // namespace sealwort::encoding

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace sealwort::utf8 {
+namespace sealwort::encoding::utf8 {
 
 // The length of the well-formed UTF-8 sequence at `s`, or 0 when there is
 // none; then `*subpart` is the length of the maximal subpart of the
@@ -94,4 +94,4 @@ void Repair(const unsigned char *s, std::size_t count, std::size_t bad, Put put)
   put(s + start, count - start);
 }
 
-}  // namespace sealwort::utf8
+}  // namespace sealwort::encoding::utf8

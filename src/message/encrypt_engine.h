@@ -12,7 +12,7 @@
 
 #include "common/lock.h"
 #include "common/status.h"
-#include "platform/provider.h"
+#include "provider/provider.h"
 #include "sealwort.h"
 
 namespace sealwort {

@@ -39,7 +39,7 @@ bool WellFormedUtf8(const std::string &s) {
 }
 
 // Content never fails a conversion: an exception ends the run as a crash.
-std::string Convert(sealwort::Converted (*convert)(const char *, std::size_t),
+std::string Convert(sealwort::encoding::Converted (*convert)(const char *, std::size_t),
                     const std::string &in) {
   return std::string(convert(in.data(), in.size()).view());
 }
@@ -61,18 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::string in(reinterpret_cast<const char *>(data), size);
 
   const locale_t previous = uselocale(utf8);
-  const std::string toUtf8 = Convert(sealwort::ToUtf8Bytes, in);
-  const std::string fromUtf8 = Convert(sealwort::FromUtf8Bytes, in);
+  const std::string toUtf8 = Convert(sealwort::encoding::ToUtf8Bytes, in);
+  const std::string fromUtf8 = Convert(sealwort::encoding::FromUtf8Bytes, in);
   FUZZ_CHECK(WellFormedUtf8(toUtf8) && WellFormedUtf8(fromUtf8));
   if (WellFormedUtf8(in)) FUZZ_CHECK(toUtf8 == in && fromUtf8 == in);
 
   uselocale(latin1);
-  const std::string latinUtf8 = Convert(sealwort::ToUtf8Bytes, in);
+  const std::string latinUtf8 = Convert(sealwort::encoding::ToUtf8Bytes, in);
   FUZZ_CHECK(WellFormedUtf8(latinUtf8));
   FUZZ_CHECK(latinUtf8.size() >= in.size() && latinUtf8.size() <= 2 * in.size());
-  FUZZ_CHECK(Convert(sealwort::FromUtf8Bytes, latinUtf8) == in);
+  FUZZ_CHECK(Convert(sealwort::encoding::FromUtf8Bytes, latinUtf8) == in);
   // Anything, valid UTF-8 or not, converts to Latin-1 (Convert checks it).
-  Convert(sealwort::FromUtf8Bytes, in);
+  Convert(sealwort::encoding::FromUtf8Bytes, in);
   uselocale(previous);
   return 0;
 }

@@ -92,7 +92,7 @@ std::string Utf8(std::mt19937 &random, std::size_t count) {
   return text;
 }
 
-std::string View(const sealwort::Converted &converted) { return std::string(converted.view()); }
+std::string View(const sealwort::encoding::Converted &converted) { return std::string(converted.view()); }
 
 Bytes AesEncrypt(const Bytes &data, const Bytes &key) {
   unsigned char *cipher = nullptr;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/provider.h"
+#include "provider/provider.h"
 
 namespace sealwort::test {
 

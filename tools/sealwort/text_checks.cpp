@@ -18,7 +18,7 @@ bool HasControlBytes(const unsigned char *data, std::size_t length) {
 }
 
 bool IsValidUtf8(const unsigned char *data, std::size_t length) {
-  return utf8::FirstInvalid(data, length) == length;
+  return encoding::utf8::FirstInvalid(data, length) == length;
 }
 
 std::string LocaleCharset() {
@@ -68,7 +68,7 @@ std::optional<std::size_t> FirstFailure(iconv_t cd, const unsigned char *data,
 std::optional<std::size_t> FirstInvalidInLocale(const unsigned char *data, std::size_t length) {
   const std::string charset = LocaleCharset();
   if (charset == "UTF-8") {
-    const std::size_t bad = utf8::FirstInvalid(data, length);
+    const std::size_t bad = encoding::utf8::FirstInvalid(data, length);
     return bad == length ? std::nullopt : std::optional<std::size_t>(bad);
   }
   return FirstFailure(Checker(charset, false), data, length);

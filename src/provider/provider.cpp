@@ -1,4 +1,4 @@
-#include "platform/provider.h"
+#include "provider/provider.h"
 
 #include <atomic>
 

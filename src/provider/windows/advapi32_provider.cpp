@@ -9,7 +9,7 @@
 
 #include <limits>
 
-#include "platform/provider.h"
+#include "provider/provider.h"
 
 namespace sealwort::provider {
 

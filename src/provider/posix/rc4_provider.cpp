@@ -10,7 +10,7 @@
 #include <new>
 
 #include "common/wipe.h"
-#include "platform/provider.h"
+#include "provider/provider.h"
 
 namespace sealwort::provider {
 
