@@ -1,0 +1,16 @@
+# The internal headers the front ends (tools/, sql/, bench/, js/) may
+# include, and nothing else of src/: the layers check holds them to this
+# list.  Each is here for what a front end does beside the C interface.
+set(SEALWORT_INTERNAL_INTERFACE
+  aes/aes_stream.h                  # AES over files and values of any size, in pieces
+  aes/aes_transform.h               # one-shot AES; the key block for a platform cipher
+  common/host_buffer.h              # buffers the C interface hands out
+  common/wipe.h                     # wiping passwords and keys
+  encoding/converted.h              # UTF-8 repair, as the library makes it
+  encoding/local_charset.h          # the command's view of the locale
+  encoding/utf8.h                   # UTF-8 validity
+  encoding/posix/windows_codepages.h  # the recorded code pages, by number (JavaScript)
+  message/base64.h                  # Base64 as messages use it, streamed by the command
+  message/message_check.h           # the message check
+  api/boundary.h                    # no exception crosses an exported function (JavaScript)
+)

@@ -1,0 +1,2 @@
+// Planted: an include that points up the stack.
+#include "api/library.h"
