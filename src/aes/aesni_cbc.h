@@ -9,9 +9,9 @@
 
 namespace sealwort::aes {
 
-// Whether this CPU runs the loops; where it does not (or outside x86), the
-// callers use Crypto++ (cryptopp_cbc.h), and the loops abort if reached.  Follows
-// CryptoPP::HasAESNI(), so clearing CryptoPP::g_hasAESNI sends both down their portable paths.
+// Whether this CPU runs the loops (as CryptoPP::HasAESNI() says); where it
+// does not (or outside x86), the CBC paths go on to Crypto++ (cbc_paths.h),
+// and the loops abort if reached.
 bool AesNiAvailable();
 
 // AES-256's 15 round keys, made with AES-NI's own key expansion.

@@ -1,0 +1,147 @@
+#include "aes/cbc_paths.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "aes/aesni_cbc.h"
+#include "aes/cryptopp_cbc.h"
+#include "aes/vaes_cbc.h"
+#include "common/wipe.h"
+
+namespace sealwort::aes {
+
+namespace {
+
+// AES-NI: the expanded key (the decryption key, for decryption) and the
+// chaining block.
+struct AesNiState {
+  AesNiKey key;
+  unsigned char chain[kBlockSize];
+};
+
+void StartAesNiEncryption(void *state, const unsigned char *keyBlock,
+                          const unsigned char (&iv)[kBlockSize]) {
+  auto *s = new (state) AesNiState;
+  ExpandAesNiKey(keyBlock, s->key);
+  std::memcpy(s->chain, iv, kBlockSize);
+}
+
+void StartAesNiDecryption(void *state, const unsigned char *keyBlock,
+                          const unsigned char (&iv)[kBlockSize]) {
+  auto *s = new (state) AesNiState;
+  AesNiKey encryption;
+  ExpandAesNiKey(keyBlock, encryption);
+  InvertAesNiKey(encryption, s->key);
+  Wipe(encryption.roundKeys, sizeof encryption.roundKeys);
+  std::memcpy(s->chain, iv, kBlockSize);
+}
+
+void RunAesNiEncryption(void *state, unsigned char *out, const unsigned char *in,
+                        std::size_t length) {
+  auto *s = static_cast<AesNiState *>(state);
+  EncryptCbcAesNi(s->key, s->chain, in, out, length);
+}
+
+template <void (*Loop)(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
+                       std::size_t)>
+void RunAesNiDecryption(void *state, unsigned char *out, const unsigned char *in,
+                        std::size_t length) {
+  auto *s = static_cast<AesNiState *>(state);
+  Loop(s->key, s->chain, in, out, length);
+}
+
+void StopAesNi(void *state) { Wipe(state, sizeof(AesNiState)); }
+
+// Crypto++: its CBC mode for encryption, its block cipher and the chaining
+// block for decryption; their key schedules wipe themselves.
+struct PortableDecryption {
+  explicit PortableDecryption(const unsigned char *keyBlock) : cipher(keyBlock) {}
+  ~PortableDecryption() { Wipe(chain, sizeof chain); }
+  CryptoppCbcDecryption cipher;
+  unsigned char chain[kBlockSize];
+};
+
+void StartPortableEncryption(void *state, const unsigned char *keyBlock,
+                             const unsigned char (&iv)[kBlockSize]) {
+  new (state) CryptoppCbcEncryption(keyBlock, iv);
+}
+
+void RunPortableEncryption(void *state, unsigned char *out, const unsigned char *in,
+                           std::size_t length) {
+  static_cast<CryptoppCbcEncryption *>(state)->Process(out, in, length);
+}
+
+void StopPortableEncryption(void *state) {
+  static_cast<CryptoppCbcEncryption *>(state)->~CryptoppCbcEncryption();
+}
+
+void StartPortableDecryption(void *state, const unsigned char *keyBlock,
+                             const unsigned char (&iv)[kBlockSize]) {
+  auto *s = new (state) PortableDecryption(keyBlock);
+  std::memcpy(s->chain, iv, kBlockSize);
+}
+
+void RunPortableDecryption(void *state, unsigned char *out, const unsigned char *in,
+                           std::size_t length) {
+  auto *s = static_cast<PortableDecryption *>(state);
+  s->cipher.Process(s->chain, out, in, length);
+}
+
+void StopPortableDecryption(void *state) {
+  static_cast<PortableDecryption *>(state)->~PortableDecryption();
+}
+
+bool Anywhere() { return true; }
+
+static_assert(sizeof(AesNiState) <= kCbcStateSize && alignof(AesNiState) <= 16);
+static_assert(sizeof(CryptoppCbcEncryption) <= kCbcStateSize &&
+              alignof(CryptoppCbcEncryption) <= 16);
+static_assert(sizeof(PortableDecryption) <= kCbcStateSize && alignof(PortableDecryption) <= 16);
+
+constexpr CbcDirection kAesNiEncryption = {StartAesNiEncryption, RunAesNiEncryption, StopAesNi};
+
+}  // namespace
+
+// The 32-bit build has no VAES path: with 8 vector registers a wider loop
+// has no room for its blocks in flight.
+const CbcPath kCbcPaths[] = {
+#if defined(__x86_64__)
+    {"VAES-256", Vaes256Available, kAesNiEncryption,
+     {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcVaes256>, StopAesNi}},
+#endif
+    {"AES-NI", AesNiAvailable, kAesNiEncryption,
+     {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcAesNi>, StopAesNi}},
+    {"portable", Anywhere,
+     {StartPortableEncryption, RunPortableEncryption, StopPortableEncryption},
+     {StartPortableDecryption, RunPortableDecryption, StopPortableDecryption}},
+};
+const std::size_t kCbcPathCount = sizeof kCbcPaths / sizeof kCbcPaths[0];
+
+namespace {
+
+// Set by the first encryptor or decryptor (threads that race to it choose
+// the same), or by a test.  An atomic, not a function-local static: the
+// DLL takes no lock of the C++ runtime's for it.
+std::atomic<const CbcPath *> g_path{nullptr};
+
+const CbcPath &Choose() {
+  for (std::size_t i = 0; i < kCbcPathCount; ++i)
+    if (kCbcPaths[i].available()) return kCbcPaths[i];
+  return kCbcPaths[kCbcPathCount - 1];
+}
+
+}  // namespace
+
+const CbcPath &CurrentCbcPath() {
+  const CbcPath *path = g_path.load(std::memory_order_relaxed);
+  if (path == nullptr) {
+    path = &Choose();
+    g_path.store(path, std::memory_order_relaxed);
+  }
+  return *path;
+}
+
+void UseCbcPath(const CbcPath *path) { g_path.store(path, std::memory_order_relaxed); }
+
+}  // namespace sealwort::aes
