@@ -107,34 +107,29 @@ std::string ValidInput(const Function &f) {
   return Call(EncryptionOf(f), in).value();
 }
 
-// Calls `f` with its out-parameters preset to sentinels; the status, and
-// whether they kept them.  A result is released.
+// Calls `f` with these arguments (Invoke presets the out-parameters to
+// sentinels and releases a result); the status, and whether the
+// out-parameters kept the sentinels.
 std::pair<int, bool> CallWith(const Function &f, const Arguments &a) {
+  Input in;
   if (f.kind == Kind::kBytes) {
-    const std::string data = a.data ? *a.data : ValidInput(f);
-    unsigned char sentinel = 0;
-    unsigned char *out = &sentinel;
-    int32_t length = -7;
-    const int status =
-        f.bytes(a.nullData ? nullptr : reinterpret_cast<const unsigned char *>(data.data()),
-                a.dataLength.value_or(static_cast<int32_t>(data.size())),
-                a.nullKey ? nullptr : reinterpret_cast<const unsigned char *>(a.key.data()),
-                a.keyLength.value_or(static_cast<int32_t>(a.key.size())),
-                a.nullOut ? nullptr : &out, a.nullOutLength ? nullptr : &length);
-    const bool untouched = out == &sentinel && length == -7;
-    if (status == 1) Sealwort_FreeBuffer(out);
-    return {status, untouched};
+    in.text = a.data ? *a.data : ValidInput(f);
+    in.nullText = a.nullData;
+    in.textLength = a.dataLength;
+    in.secret = a.key;
+    in.nullSecret = a.nullKey;
+    in.secretLength = a.keyLength;
+    in.nullOut = a.nullOut;
+    in.nullOutLength = a.nullOutLength;
+  } else {
+    in.text = a.text ? *a.text : ValidInput(f);
+    in.nullText = a.nullText;
+    in.secret = a.password != nullptr ? a.password : "";
+    in.nullSecret = a.password == nullptr;
+    in.nullOut = a.nullResult;
   }
-  const std::string text = a.text ? *a.text : ValidInput(f);
-  const char *message = a.nullText ? nullptr : text.c_str();
-  char sentinel = 0;
-  char *out = &sentinel;
-  char **result = a.nullResult ? nullptr : &out;
-  const int status = f.kind == Kind::kMessage ? f.message(message, result)
-                                              : f.passwordMessage(a.password, message, result);
-  const bool untouched = out == &sentinel;
-  if (status == 1) Sealwort_FreeBuffer(out);
-  return {status, untouched};
+  const Outcome outcome = Invoke(f, in, [] {});
+  return {outcome.status, outcome.untouched};
 }
 
 TEST(CallContract, EveryCipherFunctionReturnsOneOrZeroAndKeepsItsOutputsOnFailure) {

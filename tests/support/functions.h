@@ -2,11 +2,13 @@
 // and one way to call any of them and release its result.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "sealwort.h"
 #include "support/function_list.h"
@@ -61,10 +63,17 @@ inline const Function &EncryptionOf(const Function &decryption) {
 }
 
 // What a call takes: the text or data, and the password or key where the
-// function takes one.
+// function takes one; and, as a careless host may pass them
+// (call_contract_test), a null pointer in place of either, other lengths
+// than theirs, and null out-parameters.
 struct Input {
+  Input() = default;
+  Input(std::string textOrData, std::string passwordOrKey)
+      : text(std::move(textOrData)), secret(std::move(passwordOrKey)) {}
   std::string text;
   std::string secret;
+  bool nullText = false, nullSecret = false, nullOut = false, nullOutLength = false;
+  std::optional<int32_t> textLength, secretLength;  // nullopt: their sizes
 };
 
 // A call with its out-parameters preset to sentinels.
@@ -83,10 +92,12 @@ Outcome Invoke(const Function &f, const Input &in, AfterCall afterCall) {
     unsigned char sentinel = 0;
     unsigned char *out = &sentinel;
     int32_t length = -7;
-    outcome.status = f.bytes(reinterpret_cast<const unsigned char *>(in.text.data()),
-                             static_cast<int32_t>(in.text.size()),
-                             reinterpret_cast<const unsigned char *>(in.secret.data()),
-                             static_cast<int32_t>(in.secret.size()), &out, &length);
+    outcome.status =
+        f.bytes(in.nullText ? nullptr : reinterpret_cast<const unsigned char *>(in.text.data()),
+                in.textLength.value_or(static_cast<int32_t>(in.text.size())),
+                in.nullSecret ? nullptr : reinterpret_cast<const unsigned char *>(in.secret.data()),
+                in.secretLength.value_or(static_cast<int32_t>(in.secret.size())),
+                in.nullOut ? nullptr : &out, in.nullOutLength ? nullptr : &length);
     afterCall();
     outcome.untouched = out == &sentinel && length == -7;
     if (outcome.status == 1) {
@@ -97,10 +108,12 @@ Outcome Invoke(const Function &f, const Input &in, AfterCall afterCall) {
   }
   char sentinel = 0;
   char *out = &sentinel;
+  const char *text = in.nullText ? nullptr : in.text.c_str();
+  char **result = in.nullOut ? nullptr : &out;
   if (f.kind == Kind::kMessage)
-    outcome.status = f.message(in.text.c_str(), &out);
+    outcome.status = f.message(text, result);
   else if (f.kind == Kind::kPasswordMessage)
-    outcome.status = f.passwordMessage(in.secret.c_str(), in.text.c_str(), &out);
+    outcome.status = f.passwordMessage(in.nullSecret ? nullptr : in.secret.c_str(), text, result);
   afterCall();
   outcome.untouched = out == &sentinel;
   if (outcome.status == 1) {
