@@ -43,18 +43,34 @@ TEST_F(EngineTest, KnownAnswersOfTheRealCryptoApi) {
       DecodeBase64(text.c_str(), static_cast<std::int32_t>(text.size()), cipher.data(), &count), 1);
   cipher.resize(static_cast<std::size_t>(count));
   EXPECT_EQ(Hex(cipher), "67af0e9668da");
+}
 
+// Message keys as the real CryptoAPI makes them: 8, 12 or 16 characters,
+// the middle of the password's twice-encrypted text, so their lengths
+// follow the password's.
+TEST_F(EngineTest, MessageKeysOfTheRealCryptoApi) {
   const struct {
-    const char *password, *key;
-  } keys[] = {{"a", "=IngKB7y"},
-              {"abcde", "iXqs/ffgRVBC"},
-              {"abcdef", "w4RZYIhak2hd+ASx"},
-              {"password", "wx0QF6sGyXw4BBJm"},
-              {"erHilcRlngDrYtq6apMc4R-ge48DaatmaK2D", "DKRn6Kz1KJ3XR1/o"}};
-  for (const auto &k : keys) {
+    std::string password;
+    const char *key;
+  } cases[] = {{"a", "=IngKB7y"},
+               {"abcde", "iXqs/ffgRVBC"},
+               {"abcdef", "w4RZYIhak2hd+ASx"},
+               {"password", "wx0QF6sGyXw4BBJm"},
+               {"erHilcRlngDrYtq6apMc4R-ge48DaatmaK2D", "DKRn6Kz1KJ3XR1/o"},
+               {std::string(1, 'p'), "=Y3Ub9wP"},
+               {std::string(2, 'p'), "=AFdlf9d"},
+               {std::string(3, 'p'), "JyZ0+d0Ye8Lx"},
+               {std::string(5, 'p'), "+Px8JXaqep2V"},
+               {std::string(6, 'p'), "w3gif35vVfnK3sHX"},
+               {std::string(8, 'p'), "w6O09gTpgiEZCBbt"},
+               {std::string(9, 'p'), "sk/caFuKOCfRBoDd"},
+               {std::string(14, 'p'), "G92OaPcKOFzh+WKF"},
+               {std::string(36, 'p'), "X7IIwdmqsSuGu15A"},
+               {std::string(200, 'p'), "GrhfOV0qMccvLk+C"}};
+  for (const auto &c : cases) {
     std::string key;
-    ASSERT_EQ(engine_.MakeMessageKey(k.password, key), kOk);
-    EXPECT_EQ(key, k.key) << k.password;
+    ASSERT_EQ(engine_.MakeMessageKey(c.password.c_str(), key), kOk);
+    EXPECT_EQ(key, c.key) << c.password;
   }
 }
 
@@ -75,23 +91,6 @@ TEST_F(EngineTest, CipherBytesAreRc4OfMessageAndTerminatorUnderMd5DerivedKey) {
   }
 }
 #endif
-
-TEST_F(EngineTest, MessageKeyLengthsFollowPasswordLength) {
-  // Message keys of passwords of n 'p's, as the real CryptoAPI makes them:
-  // 8, 12 or 16 characters, the middle of the twice-encrypted text.
-  const struct {
-    std::size_t password;
-    const char *key;
-  } cases[] = {{1, "=Y3Ub9wP"},          {2, "=AFdlf9d"},          {3, "JyZ0+d0Ye8Lx"},
-               {5, "+Px8JXaqep2V"},      {6, "w3gif35vVfnK3sHX"},  {8, "w6O09gTpgiEZCBbt"},
-               {9, "sk/caFuKOCfRBoDd"},  {14, "G92OaPcKOFzh+WKF"}, {36, "X7IIwdmqsSuGu15A"},
-               {200, "GrhfOV0qMccvLk+C"}};
-  for (const auto &c : cases) {
-    std::string key;
-    ASSERT_EQ(engine_.MakeMessageKey(std::string(c.password, 'p').c_str(), key), kOk);
-    EXPECT_EQ(key, c.key) << c.password;
-  }
-}
 
 TEST_F(EngineTest, TruncatedCiphertextDecryptsToPrefix) {
   const std::string message = "0123456789abcdefghij";
