@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -34,18 +35,46 @@ const std::string kUtf8 =
     "Gr\xC3\xBC\xC3\x9F"
     "e";
 
+// The six UTF-8 forms of the table, each with its plain twin (the same
+// name without "WithUTF8" or "AndUTF8"), and the input each takes here.
+struct Twins {
+  const Function &utf8;
+  const Function &plain;
+};
+
+std::vector<Twins> Utf8FormsAndTwins() {
+  std::vector<Twins> twins;
+  for (const Function &f : kFunctions) {
+    std::string name = f.name;
+    const std::size_t at = name.find("UTF8");
+    if (at == std::string::npos) continue;
+    const std::size_t from = name.rfind(name.compare(at - 3, 3, "And") == 0 ? "And" : "With", at);
+    name.erase(from, at + 4 - from);
+    for (const Function &plain : kFunctions)
+      if (name == plain.name) twins.push_back({f, plain});
+  }
+  return twins;
+}
+
+Input InputFor(const Function &f, const std::string &text) {
+  return {text, f.kind == Kind::kBytes ? "k" : f.kind == Kind::kPasswordMessage ? "pw" : ""};
+}
+
+// What `f` makes of `text`; a decryption reads what its plain twin's
+// encryption made of it.
+std::optional<std::string> Through(const Function &f, const Function &plain,
+                                   const std::string &text) {
+  if (!f.decrypts()) return Call(f, InputFor(f, text));
+  return Call(f, InputFor(f, Call(EncryptionOf(plain), InputFor(plain, text)).value()));
+}
+
 TEST(Utf8Functions, AgreeWithTheirPlainTwinsOnAscii) {
   SEALWORT_USE_LOCALE("en_US.ISO-8859-1");
   const std::string ascii = "plain ASCII text, 7 bits only";
-  const std::string text = Text(Sealwort_EncryptMessageWithPassword, "pw", ascii);
-  EXPECT_EQ(Text(Sealwort_EncryptMessageWithPasswordAndUTF8, "pw", ascii), text);
-  EXPECT_EQ(Text(Sealwort_DecryptMessageWithPasswordAndUTF8, "pw", text), ascii);
-  EXPECT_EQ(Text(Sealwort_EncryptMessageWithUTF8, ascii), Text(Sealwort_EncryptMessage, ascii));
-  EXPECT_EQ(Text(Sealwort_DecryptMessageWithUTF8, Text(Sealwort_EncryptMessage, ascii)), ascii);
-
-  const std::string ciphertext = AesBytes(Sealwort_AES_Encrypt, ascii);
-  EXPECT_EQ(AesBytes(Sealwort_AES_EncryptWithUTF8, ascii), ciphertext);
-  EXPECT_EQ(AesBytes(Sealwort_AES_DecryptWithUTF8, ciphertext), ascii);
+  const std::vector<Twins> twins = Utf8FormsAndTwins();
+  ASSERT_EQ(twins.size(), 6u);
+  for (const Twins &t : twins)
+    EXPECT_EQ(Through(t.utf8, t.plain, ascii), Through(t.plain, t.plain, ascii)) << t.utf8.name;
 }
 
 TEST(Utf8Functions, MessagesRoundTripInTheLocalCodePage) {
@@ -164,16 +193,15 @@ TEST(Utf8Functions, InAUtf8LocaleAreThePlainFormsWithIllFormedBytesRepaired) {
   SEALWORT_USE_LOCALE("en_US.UTF-8");
   const auto cases = DecodingCases();
   ASSERT_GT(cases.size(), 10u);
+  const std::vector<Twins> twins = Utf8FormsAndTwins();
+  ASSERT_EQ(twins.size(), 6u);
   for (const auto &[bytes, text] : cases) {
-    const std::string message = Text(Sealwort_EncryptMessageWithPassword, "pw", bytes);
-    EXPECT_EQ(Text(Sealwort_DecryptMessageWithPasswordAndUTF8, "pw", message), text)
-        << Hex(AsBytes(bytes));
-    EXPECT_EQ(Text(Sealwort_DecryptMessageWithUTF8, Text(Sealwort_EncryptMessage, bytes)), text);
-    EXPECT_EQ(AesBytes(Sealwort_AES_DecryptWithUTF8, AesBytes(Sealwort_AES_Encrypt, bytes)), text);
-    EXPECT_EQ(Text(Sealwort_EncryptMessageWithPasswordAndUTF8, "pw", bytes),
-              Text(Sealwort_EncryptMessageWithPassword, "pw", text));
-    EXPECT_EQ(Text(Sealwort_EncryptMessageWithUTF8, text), Text(Sealwort_EncryptMessage, text));
-    EXPECT_EQ(AesBytes(Sealwort_AES_EncryptWithUTF8, bytes), AesBytes(Sealwort_AES_Encrypt, text));
+    for (const Twins &t : twins) {
+      // A decryption gives the repaired text; an encryption encrypts it.
+      const std::optional<std::string> expected =
+          t.utf8.decrypts() ? std::optional<std::string>(text) : Through(t.plain, t.plain, text);
+      EXPECT_EQ(Through(t.utf8, t.plain, bytes), expected) << t.utf8.name << " " << Hex(AsBytes(bytes));
+    }
   }
 }
 #endif
