@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "message/encrypt_engine.h"
 #include "provider/provider.h"
 #include "support/bytes.h"
+#include "support/counting_provider.h"
 
 namespace sealwort::test {
 namespace {
@@ -42,12 +44,26 @@ TEST(Provider, EachRunTakesTheKeystreamFromItsStart) {
   p.release(context);
 }
 
-TEST(Provider, UseSwitchesTheEnginesProviderAndBack) {
-  const provider::Provider other{};
-  provider::Use(&other);
-  EXPECT_EQ(&provider::Current(), &other);
+// Use(nullptr) gives the engine the platform's provider back: a context
+// acquired after it no longer goes through the double.
+TEST(Provider, AnEngineAfterUseOfNothingRunsOnThePlatformsProvider) {
+  CountProviderCalls();
+  const long acquired = AcquiredContexts();
   provider::Use(nullptr);
-  EXPECT_EQ(&provider::Current(), &provider::Platform());
+  {
+    CEncryptEngine engine;
+    ASSERT_EQ(engine.Init(), kOk);
+    std::string text;
+    ASSERT_EQ(engine.EncryptString("secret", "hello", text), kOk);
+    EXPECT_EQ(text, "Z68Olmja");
+  }
+  EXPECT_EQ(AcquiredContexts(), acquired);
+  CountProviderCalls();
+  {
+    CEncryptEngine engine;
+    ASSERT_EQ(engine.Init(), kOk);
+  }
+  EXPECT_EQ(AcquiredContexts(), acquired + 1);
 }
 
 }  // namespace
