@@ -160,10 +160,8 @@ TEST(Codepage, Koi8rIsTheLocalCodePageUnderItsLocale) {
   const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
   EXPECT_EQ(ConvertCounted(ToUtf8Bytes, koi8), utf8);
   EXPECT_EQ(ConvertCounted(FromUtf8Bytes, utf8), koi8);
-  // Latin-1 letters are not in KOI8-R.
-  const std::string back = ConvertCounted(FromUtf8Bytes, "\xC3\xBC");
-  EXPECT_EQ(back.size(), 1u);
-  EXPECT_NE(back, "\xC3\xBC");
+  // Latin-1 letters are not in KOI8-R: iconv's transliteration.
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, "\xC3\xBC"), "u");
 }
 
 // TCVN5712-1's converter keeps a letter back until it sees whether a
@@ -190,7 +188,7 @@ TEST(Codepage, EachThreadConvertsWithItsOwnLocale) {
   const struct {
     const char *locale;
     std::string local;
-  } cases[] = {{"en_US.ISO-8859-1", "\xFC"}, {"ru_RU.KOI8-R", "?"}, {"en_US.UTF-8", "\xC3\xBC"}};
+  } cases[] = {{"en_US.ISO-8859-1", "\xFC"}, {"ru_RU.KOI8-R", "u"}, {"en_US.UTF-8", "\xC3\xBC"}};
   std::vector<std::thread> threads;
   std::vector<std::string> results(3 * 8);
   for (int round = 0; round < 8; ++round) {
@@ -207,12 +205,8 @@ TEST(Codepage, EachThreadConvertsWithItsOwnLocale) {
   for (auto &thread : threads) thread.join();
   for (int round = 0; round < 8; ++round)
     for (int i = 0; i < 3; ++i) {
-      const std::string &r = results[static_cast<std::size_t>(round * 3 + i)];
-      if (i == 1) {
-        EXPECT_EQ(r.size(), 1u) << cases[i].locale;  // a one-byte substitute
-      } else {
-        EXPECT_EQ(r, cases[i].local) << cases[i].locale;
-      }
+      EXPECT_EQ(results[static_cast<std::size_t>(round * 3 + i)], cases[i].local)
+          << cases[i].locale;
     }
 }
 
