@@ -5,6 +5,7 @@ result may depend on it."""
 import array
 import mmap
 import pathlib
+import inspect
 import re
 from typing import Callable, Dict, List, Tuple, Union
 
@@ -208,13 +209,47 @@ def test_limits_are_the_headers() -> None:
         assert getattr(sealwort, name) == int(found.group(1)), name
 
 
-def test_every_public_function_says_what_it_takes_gives_and_raises() -> None:
+# A valid argument of each name the public functions take.
+_VALID: Dict[str, object] = {"message": "m", "password": "pw", "ciphertext": "AAAA",
+                             "data": b"d", "key": b"k", "text": "t"}
+
+
+def _documented(function: Callable[..., object]) -> str:
+    """A function's docstring with those it refers to ("Raises as :func:`x`")."""
+    doc = function.__doc__ or ""
+    for other in re.findall(r"as :func:`(\w+)`", doc):
+        doc += _documented(getattr(sealwort, other))
+    return doc
+
+
+def test_every_function_raises_what_its_docstring_says() -> None:
+    """The refusals each docstring names, provoked one at a time with
+    otherwise valid arguments: a wrong type, an empty text, a long key."""
+    functions = 0
     for name in sealwort.__all__:
-        item = getattr(sealwort, name)
-        if callable(item) and not isinstance(item, type):
-            doc = item.__doc__ or ""
-            assert "Takes" in doc or "Gives" in doc, name
-            assert "Raises" in doc, name
+        function = getattr(sealwort, name)
+        if not callable(function) or isinstance(function, type):
+            continue
+        doc = _documented(function)
+        params = [p.name for p in inspect.signature(function).parameters.values()
+                  if p.kind is p.POSITIONAL_OR_KEYWORD]
+        valid = {p: _VALID[p] for p in params}
+        if "key" in valid and "ciphertext" in valid:
+            valid["ciphertext"] = bytes(16)  # AES ciphertext is bytes
+        provoked: List[Tuple[type, Dict[str, object]]] = []
+        if "TypeError" in doc:
+            provoked.append((TypeError, {**valid, params[0]: 42}))
+        if "EmptyInputError" in doc:
+            first_text = next(p for p in params if p in ("message", "ciphertext", "password"))
+            provoked.append((sealwort.EmptyInputError, {**valid, first_text: ""}))
+        if "LimitError" in doc and "key" in params:
+            provoked.append((sealwort.LimitError, {**valid, "key": b"k" * 33}))
+        assert provoked, f"{name}: its docstring names no refusal"
+        for error, arguments in provoked:
+            with pytest.raises(error):
+                function(**arguments)
+        functions += 1
+    assert functions == 12
 
 
 def test_package_version_is_the_headers() -> None:
