@@ -73,7 +73,7 @@ endfunction()
 set(prefix "${WORK_DIR}/prefix")
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 require_installed("${prefix}")
-run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/find_package" -DCMAKE_PREFIX_PATH=${prefix}
+run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/find_package" -B "${WORK_DIR}/find_package" -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_BUILD_RPATH=${prefix}/${LIBDIR})
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/find_package")
 run("${WORK_DIR}/find_package/consumer")
