@@ -90,12 +90,12 @@ class Result {
 
 // A decrypted text's result: valid UTF-8 without a NUL byte.
 int GiveText(SealwortSqlResult *out, Result &result, std::string_view plain,
-             enum SealwortSqlOperation operation, int try_) {
+             enum SealwortSqlOperation operation, int tryForm) {
   if (plain.find('\0') != std::string_view::npos) {
     std::snprintf(
         out->message, sizeof out->message,
         "the decrypted text holds a NUL byte, which text cannot hold; %s gives it as bytes",
-        sealwort_sql_bytes_form(operation, try_));
+        sealwort_sql_bytes_form(operation, tryForm));
     return Fail(out, SEALWORT_SQL_REFUSED, out->message);
   }
   const sealwort::encoding::Converted text = sealwort::encoding::WellFormedUtf8(plain.data(), plain.size());
@@ -168,7 +168,7 @@ int Decrypt(const char *password, const CText &ciphertext, LibraryText &plain,
 }
 
 int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
-            const SealwortSqlValue *arguments, int count, const SealwortSqlHost &host, int try_,
+            const SealwortSqlValue *arguments, int count, const SealwortSqlHost &host, int tryForm,
             SealwortSqlResult *out) {
   const bool encrypt = operation == SEALWORT_SQL_MESSAGE_ENCRYPT;
   const SealwortSqlValue &input = arguments[0];
@@ -190,7 +190,7 @@ int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
   LibraryText plain;
   if (operation == SEALWORT_SQL_MESSAGE_DECRYPT) {
     if (!Decrypt(first, text, plain, out)) return 0;
-    if (form == SEALWORT_SQL_TEXT) return GiveText(out, result, plain.view(), operation, try_);
+    if (form == SEALWORT_SQL_TEXT) return GiveText(out, result, plain.view(), operation, tryForm);
     return result.Give(out, plain.view().data(), plain.view().size());
   }
   const CText next(arguments[2]);
@@ -209,7 +209,7 @@ bool Interrupted(const SealwortSqlHost &host) {
 }
 
 int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *arguments,
-        const SealwortSqlHost &host, int try_, SealwortSqlResult *out) {
+        const SealwortSqlHost &host, int tryForm, SealwortSqlResult *out) {
   const SealwortSqlValue &input = arguments[0];
   const SealwortSqlValue &key = arguments[1];
   if (decrypt && (input.length == 0 || input.length % sealwort::aes::kBlockSize != 0 ||
@@ -248,7 +248,7 @@ int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *argumen
   }
   if (decrypt && form == SEALWORT_SQL_TEXT)
     return GiveText(out, result, std::string_view(reinterpret_cast<const char *>(to), written),
-                    SEALWORT_SQL_AES_DECRYPT, try_);
+                    SEALWORT_SQL_AES_DECRYPT, tryForm);
   return result.Give(out, written);
 }
 
@@ -281,7 +281,7 @@ extern "C" int sealwort_sql_check_lengths(enum SealwortSqlOperation operation,
 }
 
 extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
-                                 int try_, const SealwortSqlValue *arguments, int count,
+                                 int tryForm, const SealwortSqlValue *arguments, int count,
                                  const SealwortSqlHost *host, SealwortSqlResult *out) {
   out->data = nullptr;
   out->length = 0;
@@ -303,15 +303,15 @@ extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum Sealw
     for (int i = 1; i < count && i < 3; ++i) all[i] = arguments[i];
     if (repair && !sealwort_sql_check_lengths(operation, all, count, host, out)) return 0;
     if (SEALWORT_SQL_IS_MESSAGE(operation))
-      return Message(operation, form, all, count, *host, try_, out);
-    return Aes(operation == SEALWORT_SQL_AES_DECRYPT, form, all, *host, try_, out);
+      return Message(operation, form, all, count, *host, tryForm, out);
+    return Aes(operation == SEALWORT_SQL_AES_DECRYPT, form, all, *host, tryForm, out);
   } catch (...) {
     return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
   }
 }
 
-extern "C" const char *sealwort_sql_bytes_form(enum SealwortSqlOperation operation, int try_) {
+extern "C" const char *sealwort_sql_bytes_form(enum SealwortSqlOperation operation, int tryForm) {
   if (operation == SEALWORT_SQL_AES_DECRYPT)
-    return try_ ? "sealwort_try_aes_decrypt" : "sealwort_aes_decrypt";
-  return try_ ? "sealwort_try_decrypt_bytes" : "sealwort_decrypt_bytes";
+    return tryForm ? "sealwort_try_aes_decrypt" : "sealwort_aes_decrypt";
+  return tryForm ? "sealwort_try_decrypt_bytes" : "sealwort_decrypt_bytes";
 }

@@ -33,7 +33,7 @@ static const char *What(enum SealwortSqlOperation operation, enum SealwortSqlFor
 /* The types are schema-qualified, so that no object of a schema on the
  * search path stands in for them. */
 static void Function(const char *name, const char *symbol, int arity,
-                     enum SealwortSqlOperation operation, enum SealwortSqlForm form, int try_) {
+                     enum SealwortSqlOperation operation, enum SealwortSqlForm form, int tryForm) {
   const int message = SEALWORT_SQL_IS_MESSAGE(operation);
   const char *input =
       SEALWORT_SQL_INPUT_IS_TEXT(operation, form) ? "pg_catalog.text" : "pg_catalog.bytea";
@@ -62,7 +62,7 @@ static void Function(const char *name, const char *symbol, int arity,
       name, arguments, result, symbol);
   printf("COMMENT ON FUNCTION %s(%s) IS '%s%s%s';\n\n", name, arguments, What(operation, form),
          message && arity == 1 ? " under the build''s default passphrase" : "",
-         try_ ? "; NULL where the value does not decrypt" : "");
+         tryForm ? "; NULL where the value does not decrypt" : "");
 }
 
 #define SEALWORT_SQL_VERSION_NAME(NAME) NAME,

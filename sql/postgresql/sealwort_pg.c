@@ -139,7 +139,7 @@ static void Raise(const char *name, const SealwortSqlResult *result) {
 }
 
 static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
-                  enum SealwortSqlOperation operation, enum SealwortSqlForm form, int try_) {
+                  enum SealwortSqlOperation operation, enum SealwortSqlForm form, int tryForm) {
   SealwortSqlValue arguments[3];
   char *copies[3] = {NULL, NULL, NULL};
   SealwortSqlResult result;
@@ -159,14 +159,14 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
     if (isText && Converts()) ok = ToUtf8(&arguments[i], &copies[i]);
   }
   if (ok)
-    ok = sealwort_sql_call(operation, form, try_, arguments, arity, &kHost, &result);
+    ok = sealwort_sql_call(operation, form, tryForm, arguments, arity, &kHost, &result);
   else {
     result.status = SEALWORT_SQL_REFUSED;
     result.error = "a text argument has no UTF-8 form";
   }
   for (i = 0; i < arity; ++i) Wiped(copies[i], copies[i] ? arguments[i].length : 0);
   if (!ok) {
-    if (try_ && result.status == SEALWORT_SQL_REFUSED) PG_RETURN_NULL();
+    if (tryForm && result.status == SEALWORT_SQL_REFUSED) PG_RETURN_NULL();
     Raise(name, &result);
   }
   varlena = (char *)result.data - VARHDRSZ;
@@ -177,12 +177,12 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
     char *converted = Convert((const char *)result.data, &length, 0);
     Wiped(varlena, result.length);
     if (converted == NULL) {
-      if (try_) PG_RETURN_NULL();
+      if (tryForm) PG_RETURN_NULL();
       ereport(ERROR,
               (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
                errmsg("%s: the decrypted text has no form in the database encoding %s; "
                       "%s gives it as bytes",
-                      name, GetDatabaseEncodingName(), sealwort_sql_bytes_form(operation, try_))));
+                      name, GetDatabaseEncodingName(), sealwort_sql_bytes_form(operation, tryForm))));
     }
     if (length > LONGEST_VALUE) {
       pfree(converted);

@@ -17,7 +17,7 @@ struct Function {
   int arity;
   enum SealwortSqlOperation operation;
   enum SealwortSqlForm form;
-  int try_;
+  int tryForm;
 };
 
 #define SEALWORT_ROW(NAME, C_NAME, ARITY, OPERATION, FORM, TRY, SINCE) \
@@ -79,9 +79,9 @@ static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
   memory.used = 0;
   host.context = &memory;
   host.longest = (size_t)sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
-  if (!sealwort_sql_call(f->operation, f->form, f->try_, arguments, argc, &host, &result)) {
+  if (!sealwort_sql_call(f->operation, f->form, f->tryForm, arguments, argc, &host, &result)) {
     char *message;
-    if (f->try_ && result.status == SEALWORT_SQL_REFUSED) return; /* NULL */
+    if (f->tryForm && result.status == SEALWORT_SQL_REFUSED) return; /* NULL */
     if (result.status == SEALWORT_SQL_NO_MEMORY) {
       sqlite3_result_error_nomem(context);
       return;
