@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The AES commands against `openssl enc -aes-256-cbc` on the same file, in
-# one run: the best of three wall-clock times of each, their ratio, and each
-# one's peak memory (GNU time's maximum resident set size).
+# one run: the best of three wall-clock times of each (the two taking turns),
+# their ratio, and each one's peak memory (GNU time's maximum resident set
+# size).  The command syncs what it writes before it exits; openssl does
+# not, so its runs end with a sync of its output, and both are timed to
+# the data on disk.
 #   usage: bench/cli_vs_openssl.sh [SEALWORT] [SIZE_MIB]
 set -euo pipefail
 sealwort=$(realpath "${1:-build/tools/sealwort}")
@@ -18,31 +21,35 @@ head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/plain"
 "$sealwort" aes-encrypt --key-hex "$key" "$work/plain" -o "$work/cipher"
 "$sealwort" aes-encrypt --key-hex "$key" --base64 "$work/plain" -o "$work/cipher.b64"
 
-# best TIME and peak KIB of three runs of a command
-measure() {
-  local best="" peak=0 line seconds kib
-  for _ in 1 2 3; do
-    line=$(/usr/bin/time -f '%e %M' "$@" 2>&1 > /dev/null | tail -n 1)
-    seconds=${line% *} kib=${line#* }
-    if [ -z "$best" ] || awk "BEGIN { exit !($seconds < $best) }"; then best=$seconds; fi
-    [ "$kib" -gt "$peak" ] && peak=$kib
-  done
-  echo "$best $peak"
+# TIME and peak KIB of one run of a command
+once() {
+  local line
+  line=$(/usr/bin/time -f '%e %M' "$@" 2>&1 > /dev/null | tail -n 1)
+  echo "$line"
 }
 
 printf '%-22s %9s %9s %7s %12s %12s\n' job sealwort openssl ratio "sealwort MiB" "openssl MiB"
-row() {  # row NAME "SEALWORT ARGS" "OPENSSL ARGS"
-  # shellcheck disable=SC2086
-  read -r st sm < <(measure "$sealwort" $2)
-  # shellcheck disable=SC2086
-  read -r ot om < <(measure openssl enc -aes-256-cbc -K "$block" -iv "$iv" $3)
+row() {  # row NAME "SEALWORT ARGS" "OPENSSL ARGS" OUTPUT
+  local st="" sm=0 ot="" om=0 seconds kib
+  for _ in 1 2 3; do
+    # shellcheck disable=SC2086
+    read -r seconds kib < <(once "$sealwort" $2)
+    if [ -z "$st" ] || awk "BEGIN { exit !($seconds < $st) }"; then st=$seconds; fi
+    [ "$kib" -gt "$sm" ] && sm=$kib
+    # shellcheck disable=SC2086
+    read -r seconds kib < <(once sh -c 'openssl enc -aes-256-cbc "$@" && sync "$0"' "$4" \
+                                   -K "$block" -iv "$iv" $3)
+    if [ -z "$ot" ] || awk "BEGIN { exit !($seconds < $ot) }"; then ot=$seconds; fi
+    [ "$kib" -gt "$om" ] && om=$kib
+  done
   printf '%-22s %8ss %8ss %7.2f %12.1f %12.1f\n' "$1" "$st" "$ot" \
     "$(awk "BEGIN { print $st / $ot }")" "$(awk "BEGIN { print $sm / 1024 }")" \
     "$(awk "BEGIN { print $om / 1024 }")"
 }
-row "encrypt ${mib} MiB" "aes-encrypt --key-hex $key $work/plain -o $work/out" "-in $work/plain -out $work/out"
-row "decrypt" "aes-decrypt --key-hex $key $work/cipher -o $work/out" "-d -in $work/cipher -out $work/out"
-row "encrypt --base64" "aes-encrypt --key-hex $key --base64 $work/plain -o $work/out" \
-  "-a -in $work/plain -out $work/out"
-row "decrypt --base64" "aes-decrypt --key-hex $key --base64 $work/cipher.b64 -o $work/out" \
-  "-d -a -in $work/cipher.b64 -out $work/out"
+out=$work/out
+row "encrypt ${mib} MiB" "aes-encrypt --key-hex $key $work/plain -o $out" "-in $work/plain -out $out" "$out"
+row "decrypt" "aes-decrypt --key-hex $key $work/cipher -o $out" "-d -in $work/cipher -out $out" "$out"
+row "encrypt --base64" "aes-encrypt --key-hex $key --base64 $work/plain -o $out" \
+  "-a -in $work/plain -out $out" "$out"
+row "decrypt --base64" "aes-decrypt --key-hex $key --base64 $work/cipher.b64 -o $out" \
+  "-d -a -in $work/cipher.b64 -out $out" "$out"
