@@ -12,5 +12,6 @@ set(SEALWORT_INTERNAL_INTERFACE
   encoding/posix/windows_codepages.h  # the recorded code pages, by number (JavaScript)
   message/base64.h                  # Base64 as messages use it, streamed by the command
   message/message_check.h           # the message check
+  message/encrypt_engine.h          # a password's message key, made once for a run (the command)
   api/boundary.h                    # no exception crosses an exported function (JavaScript)
 )

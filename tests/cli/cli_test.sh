@@ -78,6 +78,17 @@ same "lines round trip" out.txt messages.txt
 "$S" encrypt < messages.txt | "$S" decrypt > piped.txt
 same "pipe round trip" piped.txt messages.txt
 
+# Under a password the plain forms run on the command's own message key;
+# the --utf8 forms (the same bytes for ASCII in a UTF-8 locale) call the
+# library for every line.  2,000 lines of every printable length.
+awk 'BEGIN { srand(11); for (i = 0; i < 2000; i++) { s = ""; n = i % 90 + 1;
+  for (j = 0; j < n; j++) s = s sprintf("%c", 32 + int(rand() * 95)); print s } }' > ascii.txt
+LC_ALL=C.UTF-8 "$S" encrypt --password-file pw.txt < ascii.txt > own_key.txt
+LC_ALL=C.UTF-8 "$S" encrypt --utf8 --password-file pw.txt < ascii.txt > library_key.txt
+same "a run's own message key encrypts as the library does" own_key.txt library_key.txt
+LC_ALL=C.UTF-8 "$S" decrypt --password-file pw.txt < library_key.txt > decrypted.txt
+same "and decrypts what the library made" decrypted.txt ascii.txt
+
 # -z: records end with NUL, so any text, line breaks included, round-trips.
 printf 'two\nlines\0\0tab\there\r\n\0' > records.bin
 STDIN=records.bin check "encrypt -z" 0 "" -- "$S" encrypt -z --password-file pw.txt

@@ -12,6 +12,7 @@
 #include "input.h"
 #include "message/message_check.h"
 #include "output.h"
+#include "password_cipher.h"
 #include "process.h"
 #include "sealwort.h"
 #include "text_checks.h"
@@ -32,8 +33,8 @@ using Message3 = int (*)(const char *, const char *, char **);
 
 // One message through the library, the result buffer released here.  An
 // empty password selects the default passphrase.
-bool Transform(bool decrypt, bool utf8, const SecretText &password, const std::string &message,
-               std::string &result) {
+bool ThroughLibrary(bool decrypt, bool utf8, const SecretText &password,
+                    const std::string &message, std::string &result) {
   char *out = nullptr;
   int ok = 0;
   if (password.empty()) {
@@ -152,7 +153,7 @@ class RecordReader {
 class MessageRun {
  public:
   MessageRun(const MessageOptions &options, const SecretText &password, Output &out)
-      : options_(options), password_(password), out_(out) {}
+      : options_(options), password_(password), cipher_(password), out_(out) {}
 
   // `number` 0 is the message given as an argument, which is taken exactly
   // as given; a line of standard input loses the CR of a CRLF ending.
@@ -194,6 +195,14 @@ class MessageRun {
     Say(message);
   }
 
+  // One message, its bytes as the library makes them: under a password and
+  // as it stands, through the run's own message key; else the library.
+  bool Transform(bool decrypt, bool utf8, const std::string &message, std::string &result) {
+    if (!password_.empty() && !utf8)
+      return decrypt ? cipher_.Decrypt(message, result) : cipher_.Encrypt(message, result);
+    return ThroughLibrary(decrypt, utf8, password_, message, result);
+  }
+
   std::string Encrypt(const std::string &record, long number) {
     if (options_.utf8 && !options_.lenient) {
       const auto *data = reinterpret_cast<const unsigned char *>(record.data());
@@ -204,7 +213,7 @@ class MessageRun {
                             "library does");
     }
     std::string result;
-    if (!Transform(false, options_.utf8, password_, record, result))
+    if (!Transform(false, options_.utf8, record, result))
       throw RecordFailure(Where(number) + ": encryption failed: memory ran out");
     return result;
   }
@@ -212,7 +221,7 @@ class MessageRun {
   std::string Decrypt(const std::string &record, long number) {
     // The verdict reads the cipher's own bytes, before any conversion.
     std::string bytes;
-    if (!Transform(true, false, password_, record, bytes))
+    if (!Transform(true, false, record, bytes))
       throw RecordFailure(Where(number) + ": decryption failed: memory ran out");
     const bool verdict = EndsAtTerminator(record, bytes.size());
     if (!verdict) {
@@ -229,7 +238,7 @@ class MessageRun {
                             " (the locale's character set) lacks; --lenient converts it as the "
                             "library does, and without --utf8 its UTF-8 bytes are written");
     std::string result = bytes;
-    if (options_.utf8 && !Transform(true, true, password_, record, result))
+    if (options_.utf8 && !Transform(true, true, record, result))
       throw RecordFailure(Where(number) + ": decryption failed: memory ran out");
     if (!options_.null &&
         (result.find('\n') != std::string::npos || (!result.empty() && result.back() == '\r')))
@@ -255,6 +264,7 @@ class MessageRun {
 
   const MessageOptions &options_;
   const SecretText &password_;
+  PasswordCipher cipher_;
   Output &out_;
   long records_ = 0, failed_ = 0;
 };

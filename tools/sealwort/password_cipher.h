@@ -1,0 +1,33 @@
+// Message passes under one password for a whole run, through the library's
+// own message engine (linked into the command): its message key is made
+// once, where each call of Sealwort_*WithPassword makes it anew, the
+// larger part of a short message's cost.  The bytes are the library's.
+#pragma once
+
+#include <string>
+
+#include "message/encrypt_engine.h"
+#include "secret_text.h"
+
+namespace sealwort::cli {
+
+class PasswordCipher {
+ public:
+  explicit PasswordCipher(const SecretText &password) : password_(password) {}
+
+  // As Sealwort_EncryptMessageWithPassword and Sealwort_DecryptMessageWithPassword;
+  // false where they return 0 (memory ran out, or a message past the limit).
+  bool Encrypt(const std::string &message, std::string &result);
+  bool Decrypt(const std::string &ciphertext, std::string &result);
+
+ private:
+  // Starts the engine and makes the message key, at the first pass.
+  bool Ready();
+
+  const SecretText &password_;
+  CEncryptEngine engine_;
+  SecretText messageKey_;
+  bool ready_ = false;
+};
+
+}  // namespace sealwort::cli
