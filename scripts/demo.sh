@@ -18,7 +18,8 @@ echo "encrypt \"$message\"  ->  $ciphertext"
 echo "decrypt $ciphertext  ->  \"$("$sealwort" decrypt "$ciphertext")\""
 
 echo "== message family (password from a file)"
-printf 'correct horse battery staple\n' > "$work/password.txt"
+# A password file only its owner can read, as the command asks of one.
+(umask 077 && printf 'correct horse battery staple\n' > "$work/password.txt")
 ciphertext=$("$sealwort" encrypt --password-file "$work/password.txt" "$message")
 echo "encrypt \"$message\"  ->  $ciphertext"
 echo "decrypt $ciphertext  ->  \"$("$sealwort" decrypt --password-file "$work/password.txt" "$ciphertext")\""
