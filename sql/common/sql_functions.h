@@ -137,7 +137,7 @@ typedef struct {
 
 enum SealwortSqlStatus {
   SEALWORT_SQL_OK,
-  SEALWORT_SQL_REFUSED,  /* the value itself: a tryForm function gives NULL */
+  SEALWORT_SQL_REFUSED,  /* the value itself: a try_ function gives NULL */
   SEALWORT_SQL_TOO_LONG, /* an argument or the result passes a limit */
   SEALWORT_SQL_NO_MEMORY,
   SEALWORT_SQL_INTERRUPTED
@@ -156,7 +156,7 @@ typedef struct {
 /* Runs `operation` in `form` over `arguments` (as many as the function's
  * arity: the input, then the password or key, then the new password; a
  * message function without a password uses the default passphrase), for
- * the function or, with `tryForm`, its tryForm twin (which only errors name).
+ * the function or, with `tryForm`, its try_ twin (which only errors name).
  * Returns 1 with out->data set, or 0 with out->status and out->error set
  * and nothing left allocated. */
 int sealwort_sql_call(enum SealwortSqlOperation operation, enum SealwortSqlForm form, int tryForm,

@@ -24,16 +24,16 @@ std::string ConvertString(Conversion convert, const char *source) {
 
 }  // namespace
 
-std::string ToUtf8(const char *source) { return ConvertString(encoding::LocalToUtf8, source); }
+std::string ToUtf8(const char *source) { return ConvertString(LocalToUtf8, source); }
 
-std::string FromUtf8(const char *source) { return ConvertString(encoding::Utf8ToLocal, source); }
+std::string FromUtf8(const char *source) { return ConvertString(Utf8ToLocal, source); }
 
 Converted ToUtf8Bytes(const char *source, std::size_t count) {
-  return ConvertBytes(encoding::LocalToUtf8, source, count);
+  return ConvertBytes(LocalToUtf8, source, count);
 }
 
 Converted FromUtf8Bytes(const char *source, std::size_t count) {
-  return ConvertBytes(encoding::Utf8ToLocal, source, count);
+  return ConvertBytes(Utf8ToLocal, source, count);
 }
 
 }  // namespace sealwort::encoding

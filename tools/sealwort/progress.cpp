@@ -33,14 +33,14 @@ std::string Size(double bytes) {
 void Show(const std::string &text) { (void)WriteAll(2, text.data(), text.size()); }
 
 // The command shows one progress line at a time, from one thread.
-bool lineShown = false;
+bool g_lineShown = false;
 
 }  // namespace
 
 void ClearProgressLine() {
-  if (!lineShown) return;
+  if (!g_lineShown) return;
   Show("\r\033[K");
-  lineShown = false;
+  g_lineShown = false;
 }
 
 Progress::Progress(ProgressMode mode, std::optional<std::uint64_t> total)
@@ -64,7 +64,7 @@ void Progress::Update(std::uint64_t done) {
   }
   if (seconds > 0) line += ", " + Size(static_cast<double>(done) / seconds) + "/s";
   Show(line + "\033[K");
-  lineShown = true;
+  g_lineShown = true;
 }
 
 void Progress::Clear() { ClearProgressLine(); }
