@@ -7,13 +7,12 @@
 namespace sealwort::cli {
 
 bool PasswordCipher::Ready() {
-  if (ready_) return true;
+  if (!messageKey_.empty()) return true;
   if (engine_.Init() != kOk) return false;
   std::string key;
   const WipedOnExit wipe(key);
   if (engine_.MakeMessageKey(password_.c_str(), key) != kOk) return false;
   messageKey_ = SecretText(key.data(), key.size());
-  ready_ = true;
   return true;
 }
 

@@ -26,8 +26,7 @@ class PasswordCipher {
 
   const SecretText &password_;
   CEncryptEngine engine_;
-  SecretText messageKey_;
-  bool ready_ = false;
+  SecretText messageKey_;  // empty until the first pass: no message key is
 };
 
 }  // namespace sealwort::cli
