@@ -10,15 +10,13 @@
 
 const kUtf8Page = 65001;
 
-// The labels a caller may give for each code page, beside its number and
-// "cpN" / "windows-N".
+// The labels a caller may give for a code page, beside its number and
+// "cpN" / "windows-N"; which pages there are tables for, the core says.
 const kPageLabels = new Map([
   ['utf-8', kUtf8Page], ['utf8', kUtf8Page],
   ['tis-620', 874], ['shift_jis', 932], ['windows-31j', 932], ['gbk', 936],
   ['euc-kr', 949], ['big5', 950],
 ]);
-const kPages = new Set([874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
-                        1257, 1258, kUtf8Page]);
 
 // The longest input an int32_t length (or a ciphertext's text) can carry.
 const kMaxInput = 2 ** 31 - 1;
@@ -83,7 +81,7 @@ function codePage(encoding) {
     const numbered = /^(?:cp|windows-)(\d+)$/.exec(label);
     page = numbered ? Number(numbered[1]) : kPageLabels.get(label);
   }
-  if (!kPages.has(page)) {
+  if (page !== kUtf8Page && !(Number.isInteger(page) && core().SealwortJs_HasCodePage(page))) {
     throw new SealwortError('ENCODING', `no code page table for encoding ${String(encoding)}`);
   }
   return page;

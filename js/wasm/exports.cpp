@@ -1,6 +1,6 @@
 // What the JavaScript module needs of the core beside the library's own
-// functions: conversions in a code page the caller names (JavaScript has
-// no locale code page), the message check, the header's limits, and the
+// functions: the code pages it has tables for and conversions in one the
+// caller names (JavaScript has no locale code page), the message check, the header's limits, and the
 // AES key block and IV for a platform cipher (node:crypto), so that the
 // module keeps no copy of the check, the limits or the AES parameters.
 #include <cstdint>
@@ -77,6 +77,11 @@ int SealwortJs_FromUtf8(int32_t page, const char *source, int32_t count, char **
                          return sealwort::encoding::FromWellFormedUtf8(table, utf8.view().data(),
                                                                        utf8.view().size());
                        });
+}
+
+// Whether the library has tables for code page `page`.
+int SealwortJs_HasCodePage(int32_t page) {
+  return page > 0 && sealwort::encoding::IsWindowsCodePage(static_cast<unsigned>(page)) ? 1 : 0;
 }
 
 // Whether `decrypted` bytes are what the right password makes of the

@@ -167,10 +167,13 @@ const WindowsCodePage *WindowsCodePageFor(const char *charset) {
   return nullptr;
 }
 
+bool IsWindowsCodePage(unsigned number) {
+  return std::any_of(std::begin(kCharsets), std::end(kCharsets),
+                     [number](const auto &entry) { return entry.page == number; });
+}
+
 const WindowsCodePage *WindowsCodePageNumbered(unsigned number) {
-  if (std::none_of(std::begin(kCharsets), std::end(kCharsets),
-                   [number](const auto &entry) { return entry.page == number; }))
-    return nullptr;
+  if (!IsWindowsCodePage(number)) return nullptr;
   static std::once_flag once[kPages];
   static std::unique_ptr<const WindowsCodePage> pages[kPages];
   for (std::size_t i = 0; i < kPages; ++i) {

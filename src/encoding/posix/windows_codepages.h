@@ -16,7 +16,9 @@ class WindowsCodePage;
 // WINDOWS-31J, GBK, CP949, BIG5, TIS-620), or null for one left to iconv.
 // Its tables are read on first use; throws std::bad_alloc.
 const WindowsCodePage *WindowsCodePageFor(const char *charset);
-// The same by code page number (874, 932, ...), or null for another.
+// Whether there are tables for code page `number` (874, 932, ...), and
+// the page by its number, or null for another.
+bool IsWindowsCodePage(unsigned number);
 const WindowsCodePage *WindowsCodePageNumbered(unsigned number);
 
 // Local bytes to UTF-8: a lead byte without a trail that makes a character
