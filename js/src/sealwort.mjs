@@ -189,19 +189,24 @@ function asBytes(value, name, orString = true) {
   throw new TypeError(`${name} must be bytes${orString ? ' or a string' : ''}, not ${kind}`);
 }
 
+// [address, length] of an argument in the module's memory: a string in
+// `page`, or bytes, whose length is checked before they are copied.
+function inMemory(call, value, name, page, limit) {
+  if (typeof value !== 'string') {
+    const view = asBytes(value, name);
+    checkLength(view.length, limit, name);
+    return call.bytes(view);
+  }
+  const [at, length] = call.text(value, name, page);
+  checkLength(length, limit, name);
+  return [at, length];
+}
+
 // A message, password or ciphertext in the module's memory, checked as the
 // library would refuse it: not empty, no zero byte, not too long.
 function textArgument(call, value, name, page, limit) {
-  let at, length;
-  if (typeof value === 'string') {
-    [at, length] = call.text(value, name, page);
-  } else {
-    const view = asBytes(value, name);
-    checkLength(view.length, limit, name);
-    [at, length] = call.bytes(view);
-  }
+  const [at, length] = inMemory(call, value, name, page, limit);
   if (length === 0) throw new SealwortError('EMPTY_INPUT', `empty ${name}`);
-  checkLength(length, limit, name);
   if (bytesOfHeap().indexOf(0, at) !== at + length) {
     throw new SealwortError('NUL_BYTE', `${name} holds a NUL byte, which ends a C string`);
   }
@@ -285,18 +290,6 @@ export function decryptMessageBytes(ciphertext, options = {}) {
   });
 }
 
-// [address, length] of an AES key: a string in `page`, or bytes.
-function keyArgument(call, value, page) {
-  if (typeof value === 'string') {
-    const [at, length] = call.text(value, 'key', page);
-    checkLength(length, limits.maxKeyLength, 'key');
-    return [at, length];
-  }
-  const view = asBytes(value, 'key');
-  checkLength(view.length, limits.maxKeyLength, 'key');
-  return call.bytes(view);
-}
-
 function badCiphertext(detail = '') {
   return new SealwortError('DECRYPTION_FAILED', `wrong key or damaged ciphertext${detail}`);
 }
@@ -336,7 +329,7 @@ function platformAes(encrypt, keyAt, keyLength, input) {
 function aes(call, encrypt, data, key, page) {
   const name = encrypt ? 'data' : 'ciphertext';
   const limit = encrypt ? limits.aesMaxPlaintext : kMaxInput;
-  const [keyAt, keyLength] = keyArgument(call, key, page);
+  const [keyAt, keyLength] = inMemory(call, key, 'key', page, limits.maxKeyLength);
   const view = typeof data === 'string' && encrypt ? null : asBytes(data, name, encrypt);
   let at, length;
   if (view) {
