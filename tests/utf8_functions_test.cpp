@@ -200,7 +200,8 @@ TEST(Utf8Functions, InAUtf8LocaleAreThePlainFormsWithIllFormedBytesRepaired) {
       // A decryption gives the repaired text; an encryption encrypts it.
       const std::optional<std::string> expected =
           t.utf8.decrypts() ? std::optional<std::string>(text) : Through(t.plain, t.plain, text);
-      EXPECT_EQ(Through(t.utf8, t.plain, bytes), expected) << t.utf8.name << " " << Hex(AsBytes(bytes));
+      EXPECT_EQ(Through(t.utf8, t.plain, bytes), expected)
+          << t.utf8.name << " " << Hex(AsBytes(bytes));
     }
   }
 }

@@ -1,8 +1,9 @@
 // What the JavaScript module needs of the core beside the library's own
 // functions: the code pages it has tables for and conversions in one the
-// caller names (JavaScript has no locale code page), the message check, the header's limits, and the
-// AES key block and IV for a platform cipher (node:crypto), so that the
-// module keeps no copy of the check, the limits or the AES parameters.
+// caller names (JavaScript has no locale code page), the message check,
+// the header's limits, and the AES key block and IV for a platform cipher
+// (node:crypto), so that the module keeps no copy of the check, the
+// limits or the AES parameters.
 #include <cstdint>
 #include <cstring>
 
@@ -12,8 +13,8 @@
 #include "encoding/converted.h"
 #include "encoding/posix/windows_codepages.h"
 #include "message/message_check.h"
-#include "sealwort_build_config.h"
 #include "sealwort.h"
+#include "sealwort_build_config.h"
 
 namespace sealwort {
 
@@ -71,12 +72,12 @@ int SealwortJs_ToUtf8(int32_t page, const char *source, int32_t count, char **ou
 // UTF-8 as text of `page`, with the results of SealwortJs_ToUtf8.
 int SealwortJs_FromUtf8(int32_t page, const char *source, int32_t count, char **out,
                         int32_t *outLength) {
-  return sealwort::Run(page, source, count, out, outLength,
-                       [](const auto &table, const char *s, std::size_t n) {
-                         const sealwort::encoding::Converted utf8 = sealwort::encoding::WellFormedUtf8(s, n);
-                         return sealwort::encoding::FromWellFormedUtf8(table, utf8.view().data(),
-                                                                       utf8.view().size());
-                       });
+  return sealwort::Run(
+      page, source, count, out, outLength, [](const auto &table, const char *s, std::size_t n) {
+        const sealwort::encoding::Converted utf8 = sealwort::encoding::WellFormedUtf8(s, n);
+        return sealwort::encoding::FromWellFormedUtf8(table, utf8.view().data(),
+                                                      utf8.view().size());
+      });
 }
 
 // Whether the library has tables for code page `page`.

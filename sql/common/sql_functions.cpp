@@ -98,7 +98,8 @@ int GiveText(SealwortSqlResult *out, Result &result, std::string_view plain,
         sealwort_sql_bytes_form(operation, tryForm));
     return Fail(out, SEALWORT_SQL_REFUSED, out->message);
   }
-  const sealwort::encoding::Converted text = sealwort::encoding::WellFormedUtf8(plain.data(), plain.size());
+  const sealwort::encoding::Converted text =
+      sealwort::encoding::WellFormedUtf8(plain.data(), plain.size());
   if (!text.owns() && reinterpret_cast<const unsigned char *>(plain.data()) == result.data())
     return result.Give(out, plain.size());
   return result.Give(out, text.view().data(), text.view().size());
@@ -295,7 +296,8 @@ extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum Sealw
     // repairs the local text of a UTF-8 locale.
     const bool repair = SEALWORT_SQL_ENCRYPTS(operation) && form == SEALWORT_SQL_TEXT;
     const sealwort::encoding::Converted text =
-        repair ? sealwort::encoding::WellFormedUtf8(reinterpret_cast<const char *>(data.data), data.length)
+        repair ? sealwort::encoding::WellFormedUtf8(reinterpret_cast<const char *>(data.data),
+                                                    data.length)
                : sealwort::encoding::Converted::Borrowing({});
     if (repair)
       data = {reinterpret_cast<const unsigned char *>(text.view().data()), text.view().size()};

@@ -178,11 +178,11 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
     Wiped(varlena, result.length);
     if (converted == NULL) {
       if (tryForm) PG_RETURN_NULL();
-      ereport(ERROR,
-              (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
-               errmsg("%s: the decrypted text has no form in the database encoding %s; "
-                      "%s gives it as bytes",
-                      name, GetDatabaseEncodingName(), sealwort_sql_bytes_form(operation, tryForm))));
+      ereport(ERROR, (errcode(ERRCODE_UNTRANSLATABLE_CHARACTER),
+                      errmsg("%s: the decrypted text has no form in the database encoding %s; "
+                             "%s gives it as bytes",
+                             name, GetDatabaseEncodingName(),
+                             sealwort_sql_bytes_form(operation, tryForm))));
     }
     if (length > LONGEST_VALUE) {
       pfree(converted);

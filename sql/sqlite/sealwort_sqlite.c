@@ -109,7 +109,8 @@ static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
 
 /* The module is built for Linux only (sql/ is not part of the Windows
  * build); its entry point is the one symbol it shows. */
-__attribute__((visibility("default"))) int sqlite3_sealwortsqlite_init(sqlite3 *db, char **error, const sqlite3_api_routines *api) {
+__attribute__((visibility("default"))) int sqlite3_sealwortsqlite_init(
+    sqlite3 *db, char **error, const sqlite3_api_routines *api) {
   size_t i, j;
   SQLITE_EXTENSION_INIT2(api);
   for (i = 0; i < sizeof kFunctions / sizeof *kFunctions; ++i) {

@@ -107,12 +107,17 @@ constexpr CbcDirection kAesNiEncryption = {StartAesNiEncryption, RunAesNiEncrypt
 // has no room for its blocks in flight.
 const CbcPath kCbcPaths[] = {
 #if defined(__x86_64__)
-    {"VAES-256", Vaes256Available, kAesNiEncryption,
+    {"VAES-256",
+     Vaes256Available,
+     kAesNiEncryption,
      {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcVaes256>, StopAesNi}},
 #endif
-    {"AES-NI", AesNiAvailable, kAesNiEncryption,
+    {"AES-NI",
+     AesNiAvailable,
+     kAesNiEncryption,
      {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcAesNi>, StopAesNi}},
-    {"portable", Anywhere,
+    {"portable",
+     Anywhere,
      {StartPortableEncryption, RunPortableEncryption, StopPortableEncryption},
      {StartPortableDecryption, RunPortableDecryption, StopPortableDecryption}},
 };

@@ -36,7 +36,8 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
                               ? g_engine.EncryptString(messageKey.c_str(), message, result)
                               : g_engine.DecryptString(messageKey.c_str(), message, result);
     if (status != kOk) return false;
-    if (direction == Direction::Decrypt && text == Text::Utf8) result = encoding::FromUtf8(result.c_str());
+    if (direction == Direction::Decrypt && text == Text::Utf8)
+      result = encoding::FromUtf8(result.c_str());
     HostBuffer copy(result.size() + 1);
     std::memcpy(copy.data(), result.c_str(), result.size() + 1);
     *ppszResult = copy.release();

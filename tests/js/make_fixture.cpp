@@ -44,8 +44,8 @@ std::string HexOf(const std::string &text) {
 std::string Encrypt(const std::string &password, const std::string &message) {
   char *out = nullptr;
   const int done = password.empty() ? Sealwort_EncryptMessage(message.c_str(), &out)
-                                    : Sealwort_EncryptMessageWithPassword(
-                                          password.c_str(), message.c_str(), &out);
+                                    : Sealwort_EncryptMessageWithPassword(password.c_str(),
+                                                                          message.c_str(), &out);
   if (!done) Fail("cannot encrypt a message");
   std::string text = out;
   Sealwort_FreeBuffer(out);
@@ -64,10 +64,9 @@ std::string Text(std::mt19937 &random, std::size_t length) {
 // Arabic, Thai, Vietnamese marks, CJK, Hangul, and a few outside the BMP.
 std::string Utf8(std::mt19937 &random, std::size_t count) {
   static const std::uint32_t kRanges[][2] = {
-      {0x20, 0x7E},     {0xA0, 0x17F},    {0x370, 0x3FF},   {0x400, 0x4FF},
-      {0x5D0, 0x5EA},   {0x621, 0x64A},   {0xE01, 0xE5B},   {0x300, 0x323},
-      {0x2000, 0x20AC}, {0x3041, 0x30FF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3},
-      {0xFF01, 0xFF9F}, {0x1F600, 0x1F64F}};
+      {0x20, 0x7E},     {0xA0, 0x17F},    {0x370, 0x3FF},   {0x400, 0x4FF},    {0x5D0, 0x5EA},
+      {0x621, 0x64A},   {0xE01, 0xE5B},   {0x300, 0x323},   {0x2000, 0x20AC},  {0x3041, 0x30FF},
+      {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0xFF01, 0xFF9F}, {0x1F600, 0x1F64F}};
   std::uniform_int_distribution<std::size_t> range(0, std::size(kRanges) - 1);
   std::string text;
   for (std::size_t i = 0; i < count; ++i) {
@@ -92,7 +91,9 @@ std::string Utf8(std::mt19937 &random, std::size_t count) {
   return text;
 }
 
-std::string View(const sealwort::encoding::Converted &converted) { return std::string(converted.view()); }
+std::string View(const sealwort::encoding::Converted &converted) {
+  return std::string(converted.view());
+}
 
 Bytes AesEncrypt(const Bytes &data, const Bytes &key) {
   unsigned char *cipher = nullptr;
@@ -127,7 +128,7 @@ int main(int argc, char **argv) {
   // Lengths of every kind, then the ones around 512 bytes, where the
   // package may change ciphers.
   for (int i = 0; i < 240; ++i) {
-    const std::size_t length = i >= 200   ? 480 + static_cast<std::size_t>(i - 200) * 2
+    const std::size_t length = i >= 200      ? 480 + static_cast<std::size_t>(i - 200) * 2
                                : i % 10 == 0 ? anyLength(random)
                                              : shortLength(random) - 1;
     Bytes data(length), key(static_cast<std::size_t>(i % 33));
@@ -142,9 +143,9 @@ int main(int argc, char **argv) {
     damaged[damaged.size() - 1 - random() % tail] ^= static_cast<unsigned char>(1u << random() % 8);
     unsigned char *plain = nullptr;
     int32_t plainLength = 0;
-    const bool opened = Sealwort_AES_Decrypt(damaged.data(), static_cast<int32_t>(damaged.size()),
-                                             key.data(), static_cast<int32_t>(key.size()), &plain,
-                                             &plainLength) != 0;
+    const bool opened =
+        Sealwort_AES_Decrypt(damaged.data(), static_cast<int32_t>(damaged.size()), key.data(),
+                             static_cast<int32_t>(key.size()), &plain, &plainLength) != 0;
     out << "aes_damaged\t" << Hex(damaged) << '\t' << Hex(key) << '\t'
         << (opened ? Hex(plain, static_cast<std::size_t>(plainLength)) : "refused") << '\n';
     Sealwort_FreeBuffer(plain);

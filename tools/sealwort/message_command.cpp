@@ -33,8 +33,8 @@ using Message3 = int (*)(const char *, const char *, char **);
 
 // One message through the library, the result buffer released here.  An
 // empty password selects the default passphrase.
-bool ThroughLibrary(bool decrypt, bool utf8, const SecretText &password,
-                    const std::string &message, std::string &result) {
+bool ThroughLibrary(bool decrypt, bool utf8, const SecretText &password, const std::string &message,
+                    std::string &result) {
   char *out = nullptr;
   int ok = 0;
   if (password.empty()) {

@@ -172,7 +172,8 @@ Output::~Output() {
 
 void Output::WriteOut(const char *data, std::size_t length) {
   if (WasClosed(fd_)) ThrowSystemError("cannot write " + name_, EBADF);
-  if (const int error = WriteAll(fd_, data, length)) ThrowSystemError("cannot write " + name_, error);
+  if (const int error = WriteAll(fd_, data, length))
+    ThrowSystemError("cannot write " + name_, error);
 }
 
 void Output::Write(const void *data, std::size_t length) {

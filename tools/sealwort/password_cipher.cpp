@@ -27,8 +27,7 @@ bool PasswordCipher::Encrypt(const std::string &message, std::string &result) {
 
 bool PasswordCipher::Decrypt(const std::string &ciphertext, std::string &result) {
   try {
-    return Ready() &&
-           engine_.DecryptString(messageKey_.c_str(), ciphertext.c_str(), result) == kOk;
+    return Ready() && engine_.DecryptString(messageKey_.c_str(), ciphertext.c_str(), result) == kOk;
   } catch (const std::bad_alloc &) {
     return false;
   }
