@@ -11,35 +11,6 @@ NO_TMPFILE=$(realpath "$2")
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
 
-# check NAME EXPECTED_STATUS EXPECTED_STDERR_PART -- COMMAND...
-# Standard input is $STDIN (default /dev/null).  A failing case must print
-# exactly one line holding the part; a passing case without one, nothing.
-check() {
-  local name=$1 status=$2 message=$3; shift 4
-  "$@" > out.txt 2> err.txt < "${STDIN:-/dev/null}"
-  local rc=$?
-  local ok=1
-  [ "$rc" -eq "$status" ] || ok=0
-  if [ -n "$message" ]; then
-    grep -qF -- "$message" err.txt && [ "$(wc -l < err.txt)" -eq 1 ] || ok=0
-  elif [ "$status" -eq 0 ]; then
-    [ -s err.txt ] && ok=0
-  fi
-  if [ "$ok" -eq 0 ]; then fail "$name: status $rc (want $status), stderr: $(cat err.txt)"; else pass; fi
-}
-
-same() {  # same NAME FILE_A FILE_B
-  if cmp -s "$2" "$3"; then pass; else fail "$1: $2 and $3 differ"; fi
-}
-
-holds() {  # holds NAME FILE TEXT: the file holds the text
-  if grep -qF -- "$3" "$2"; then pass; else fail "$1: $2 lacks '$3': $(head -c 300 "$2")"; fi
-}
-
-lacks() {  # lacks NAME FILE TEXT
-  if grep -qF -- "$3" "$2"; then fail "$1: $2 holds '$3'"; else pass; fi
-}
-
 # Under a pseudo-terminal: standard input, output and error are all it.
 on_tty() { script -qec "$1" /dev/null | tr -d '\r'; }
 
@@ -137,7 +108,7 @@ check "missing password file" 1 "cannot read nowhere.txt" -- "$S" encrypt --pass
 # A sanitizer's runtime needs more address space than any such limit.
 if [ -z "${SEALWORT_SANITIZED:-}" ]; then
   head -c 50000000 /dev/zero | tr '\0' a > long-line.txt
-  STDIN=long-line.txt check "out of memory" 1 "sealwort: out of memory" -- \
+  STDIN=long-line.txt check "out of memory" 1 "line 1: encryption failed: memory ran out" -- \
     sh -c 'ulimit -v 120000; exec "$0" encrypt' "$S"
 fi
 

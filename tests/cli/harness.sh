@@ -1,5 +1,5 @@
 # What the command's test scripts share: a scratch folder to run in,
-# removed at the end, and the count of passed and failed checks.
+# removed at the end, the checks, and the count of passed and failed ones.
 #   source harness.sh; ...; finish NAME
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,6 +21,35 @@ contract() {
 
 pass() { passed=$((passed + 1)); }
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+
+# check NAME EXPECTED_STATUS EXPECTED_STDERR_PART -- COMMAND...
+# Standard input is $STDIN (default /dev/null).  A failing case must print
+# exactly one line holding the part; a passing case without one, nothing.
+check() {
+  local name=$1 status=$2 message=$3; shift 4
+  "$@" > out.txt 2> err.txt < "${STDIN:-/dev/null}"
+  local rc=$?
+  local ok=1
+  [ "$rc" -eq "$status" ] || ok=0
+  if [ -n "$message" ]; then
+    grep -qF -- "$message" err.txt && [ "$(wc -l < err.txt)" -eq 1 ] || ok=0
+  elif [ "$status" -eq 0 ]; then
+    [ -s err.txt ] && ok=0
+  fi
+  if [ "$ok" -eq 0 ]; then fail "$name: status $rc (want $status), stderr: $(cat err.txt)"; else pass; fi
+}
+
+same() {  # same NAME FILE_A FILE_B
+  if cmp -s "$2" "$3"; then pass; else fail "$1: $2 and $3 differ"; fi
+}
+
+holds() {  # holds NAME FILE TEXT: the file holds the text
+  if grep -qF -- "$3" "$2"; then pass; else fail "$1: $2 lacks '$3': $(head -c 300 "$2")"; fi
+}
+
+lacks() {  # lacks NAME FILE TEXT
+  if grep -qF -- "$3" "$2"; then fail "$1: $2 holds '$3'"; else pass; fi
+}
 
 # The closing line CI reads, and the status.
 finish() {

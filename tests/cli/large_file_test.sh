@@ -53,6 +53,17 @@ rc=$?
 { echo first; line "$limit"; echo; } > limit.txt
 "$S" encrypt < limit.txt > /dev/null 2> err.txt && pass || fail "a line at the limit: $(cat err.txt)"
 rm -f long.txt limit.txt
+# Threads read no line beside one past their batches' size: two long lines
+# among short ones cost what they cost -j 1, one at a time.
+{ seq 100; line 200000000; seq 100; line 200000000; seq 100; } > two-long.txt
+for j in 1 4; do
+  /usr/bin/time -f %M -o "peak$j.txt" "$S" encrypt -j "$j" < two-long.txt > "out$j.txt" 2> err.txt ||
+    fail "-j $j over two long lines: $(cat err.txt)"
+done
+cmp -s out1.txt out4.txt && pass || fail "-j 4 over two long lines wrote other bytes"
+[ "$(tail -n 1 peak4.txt)" -lt $(($(tail -n 1 peak1.txt) + 64 * 1024)) ] && pass ||
+  fail "-j 4 held more than a long line: $(tail -n 1 peak4.txt) KiB, -j 1 $(tail -n 1 peak1.txt) KiB"
+rm -f two-long.txt out1.txt out4.txt
 
 echo "large file: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

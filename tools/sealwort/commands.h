@@ -20,6 +20,7 @@ struct MessageOptions {
   bool raw = false;        // print what the library gives, even where the check fails
   bool keepGoing = false;  // a failing record is reported and left empty; the run goes on
   bool quiet = false;
+  unsigned threads = 0;  // for the records of standard input; 0: one a core it may use
   SecretSource password;
   std::optional<std::string> text;  // one message; absent or "-": each record of stdin
 };

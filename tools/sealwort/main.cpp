@@ -112,6 +112,12 @@ format has no integrity protection (VERDICTS in sealwort(1)).)"
   command->add_flag("-k,--keep-going", options.keepGoing,
                     "Go on past a failing line: it is reported and its output line left empty; "
                     "exit status 1 at the end");
+  command
+      ->add_option("-j,--threads", options.threads,
+                   "Threads for the lines of standard input, the output in their order "
+                   "(default: one a processor it may use)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
   command->add_flag("-q,--quiet", options.quiet, "Print no warnings");
   AddPasswordOptions(*command, given, options.password);
   command->callback([&options, &given, decrypt] {

@@ -7,12 +7,15 @@
 namespace sealwort::cli {
 
 bool PasswordCipher::Ready() {
-  if (!messageKey_.empty()) return true;
+  if (ready_.load(std::memory_order_acquire)) return true;
+  const std::lock_guard<std::mutex> hold(making_);
+  if (ready_.load(std::memory_order_relaxed)) return true;
   if (engine_.Init() != kOk) return false;
   std::string key;
   const WipedOnExit wipe(key);
   if (engine_.MakeMessageKey(password_.c_str(), key) != kOk) return false;
   messageKey_ = SecretText(key.data(), key.size());
+  ready_.store(true, std::memory_order_release);
   return true;
 }
 

@@ -2,8 +2,11 @@
 // own message engine (linked into the command): its message key is made
 // once, where each call of Sealwort_*WithPassword makes it anew, the
 // larger part of a short message's cost.  The bytes are the library's.
+// Any number of threads may share one.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "message/encrypt_engine.h"
@@ -26,7 +29,9 @@ class PasswordCipher {
 
   const SecretText &password_;
   CEncryptEngine engine_;
-  SecretText messageKey_;  // empty until the first pass: no message key is
+  std::mutex making_;
+  std::atomic<bool> ready_{false};
+  SecretText messageKey_;  // set once, before ready_
 };
 
 }  // namespace sealwort::cli

@@ -36,11 +36,12 @@ struct Descriptor {
   iconv_t cd;
 };
 
-// One descriptor each way for the run: the command sets its locale once,
-// at start.  Neither transliterates: a character it lacks is an error.
+// One descriptor each way for a thread, which holds the conversion's state:
+// the command sets its locale once, at start.  Neither transliterates: a
+// character it lacks is an error.
 iconv_t Checker(const std::string &charset, bool fromUtf8) {
-  static const Descriptor toUtf8("UTF-8", charset.c_str());
-  static const Descriptor toLocal(charset.c_str(), "UTF-8");
+  thread_local const Descriptor toUtf8("UTF-8", charset.c_str());
+  thread_local const Descriptor toLocal(charset.c_str(), "UTF-8");
   const iconv_t cd = fromUtf8 ? toLocal.cd : toUtf8.cd;
   if (cd == reinterpret_cast<iconv_t>(-1))
     throw Failure("the locale's character set " + charset + " is unknown to iconv");

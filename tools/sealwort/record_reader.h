@@ -1,0 +1,109 @@
+// Reading records: one message a record, held whole or refused.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "input.h"
+
+namespace sealwort::cli {
+
+// Records of standard input, each ended by `end` (the last may lack it),
+// none longer than `limit` (`slack` more in line mode, for a CR).  In line
+// mode a NUL byte makes the record one that cannot be a message: the rest
+// of it is skipped unread, or, when `stop`, not read at all.  A record past
+// the limit stops the run, or, unless `stop`, is skipped to its end
+// without being held, in bounded memory.
+class RecordReader {
+ public:
+  RecordReader(Input &in, char end, std::size_t limit, std::size_t slack, bool stop)
+      : in_(in), end_(end), limit_(limit), slack_(slack), stop_(stop), buffer_(64 * 1024) {}
+
+  bool holdsNul() const { return holdsNul_; }
+  bool tooLong() const { return tooLong_; }
+  // What a record past the limit is told.
+  std::string TooLong(const std::string &name) const {
+    return name + " is longer than the longest message the library takes (" +
+           std::to_string(limit_) + " bytes)";
+  }
+
+  // `name` names the record in a failure.
+  template <typename Name>
+  bool Next(std::string &record, Name name) {
+    record.clear();
+    holdsNul_ = tooLong_ = false;
+    bool any = false;
+    for (;;) {
+      if (position_ == length_) {
+        length_ = in_.Read(reinterpret_cast<unsigned char *>(buffer_.data()), buffer_.size());
+        position_ = 0;
+        if (length_ == 0) return any && Ended(record, name);
+      }
+      any = true;
+      const char *start = buffer_.data() + position_;
+      const auto *stop = static_cast<const char *>(std::memchr(start, end_, length_ - position_));
+      const std::size_t take =
+          stop != nullptr ? static_cast<std::size_t>(stop - start) : length_ - position_;
+      if (end_ != '\0' && !holdsNul_ && !tooLong_ && std::memchr(start, '\0', take) != nullptr) {
+        holdsNul_ = true;
+        record.clear();
+        if (stop_) return true;
+      }
+      if (!holdsNul_ && !tooLong_ && record.size() + take > limit_ + slack_)
+        PastTheLimit(record, name);
+      if (!holdsNul_ && !tooLong_) {
+        Reserve(record, record.size() + take);
+        record.append(start, take);
+      }
+      position_ += take;
+      if (stop != nullptr) {
+        ++position_;
+        return Ended(record, name);
+      }
+    }
+  }
+
+ private:
+  Input &in_;
+  char end_;
+  // A long record gets room for the longest at once: its pages are touched
+  // only as it fills them, where doubling would reserve, and copy into,
+  // up to twice the limit.
+  void Reserve(std::string &record, std::size_t size) const {
+    constexpr std::size_t kLong = std::size_t{64} << 20;
+    if (size <= kLong || record.capacity() >= limit_ + slack_) return;
+    std::string room;
+    room.reserve(limit_ + slack_);
+    room.append(record);
+    record.swap(room);
+  }
+
+  // The slack is for a CR alone: a whole record one byte past the limit
+  // without one is past it too.
+  template <typename Name>
+  bool Ended(std::string &record, Name name) {
+    if (!holdsNul_ && !tooLong_ && record.size() > limit_ &&
+        !(record.size() == limit_ + 1 && record.back() == '\r'))
+      PastTheLimit(record, name);
+    return true;
+  }
+
+  // The run stops, or the record is dropped, its memory too, and the rest
+  // of it skipped.
+  template <typename Name>
+  void PastTheLimit(std::string &record, Name name) {
+    if (stop_) throw Failure(TooLong(name()));
+    tooLong_ = true;
+    std::string().swap(record);
+  }
+
+  std::size_t limit_, slack_;
+  bool stop_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0, length_ = 0;
+  bool holdsNul_ = false, tooLong_ = false;
+};
+
+}  // namespace sealwort::cli
