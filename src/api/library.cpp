@@ -1,5 +1,6 @@
 #include "api/library.h"
 
+#include <cstring>
 #include <mutex>
 
 #ifndef _WIN32
@@ -23,8 +24,10 @@ bool EnsureInitialized(CEncryptEngine &engine, DefaultMessageKey &state) {
   std::string text = config::DefaultPassphrase();
   const WipedOnExit wipe(text);
   std::string key;
+  const WipedOnExit wipeKey(key);
   if (engine.MakeMessageKey(text.c_str(), key) != kOk) return false;
-  state.messageKey = std::move(key);
+  if (key.size() > kMessageKeyLength) return false;
+  std::memcpy(state.messageKey, key.c_str(), key.size() + 1);
   state.initialized.store(true, std::memory_order_release);
   return true;
 }

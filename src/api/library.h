@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/lock.h"
+#include "common/wipe.h"
 #include "message/encrypt_engine.h"
 
 namespace sealwort {
@@ -16,12 +17,16 @@ namespace sealwort {
 // What the one-time initialization sets up: the message key of the default
 // passphrase (config::DefaultPassphrase()).  Once `initialized` is set it
 // never changes again and is only read; the passphrase itself is not kept.
-struct DefaultMessageKey {
+// Every password-less call on every thread reads the key, so it is held
+// here, in cache lines of its own, where no write by the host or the heap
+// beside it can take them from the threads' caches.
+struct alignas(64) DefaultMessageKey {
+  ~DefaultMessageKey() { Wipe(messageKey, sizeof messageKey); }
   Lock lock;  // serializes initialization; never held by a cipher call
   std::atomic<bool> initialized{false};
   // The passphrase's message key: a constant, so made once here rather
-  // than by every password-less call.
-  std::string messageKey;
+  // than by every password-less call.  Empty until then.
+  char messageKey[kMessageKeyLength + 1] = {};
 };
 
 extern CEncryptEngine g_engine;

@@ -30,11 +30,11 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
     // The message key opens every message of the password: wiped like it.
     const WipedOnExit wipe(passwordKey);
     if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
-    const std::string &messageKey = withPassword ? passwordKey : g_defaultMessageKey.messageKey;
+    const char *messageKey = withPassword ? passwordKey.c_str() : g_defaultMessageKey.messageKey;
     std::string result;
     const Status status = direction == Direction::Encrypt
-                              ? g_engine.EncryptString(messageKey.c_str(), message, result)
-                              : g_engine.DecryptString(messageKey.c_str(), message, result);
+                              ? g_engine.EncryptString(messageKey, message, result)
+                              : g_engine.DecryptString(messageKey, message, result);
     if (status != kOk) return false;
     if (direction == Direction::Decrypt && text == Text::Utf8)
       result = encoding::FromUtf8(result.c_str());

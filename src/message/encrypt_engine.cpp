@@ -120,9 +120,9 @@ Status CEncryptEngine::MakeMessageKey(const char *password, std::string &key) {
     status = EncryptWithKey(passwordKey, first.c_str(), second);
     if (status != kOk) return status;
     std::reverse(second.begin(), second.end());
-    constexpr std::size_t kKeyLength = 16;
-    const std::size_t start = second.size() > kKeyLength ? (second.size() - kKeyLength) / 2 : 0;
-    key = second.substr(start, kKeyLength);
+    const std::size_t start =
+        second.size() > kMessageKeyLength ? (second.size() - kMessageKeyLength) / 2 : 0;
+    key = second.substr(start, kMessageKeyLength);
     return kOk;
   });
 }

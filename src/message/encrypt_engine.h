@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,9 @@ namespace sealwort {
 // Longest message whose n + 1 cipher bytes and Base64 text (with its
 // terminator) still fit the format's signed 32-bit lengths.
 inline constexpr std::uint64_t kMaxMessageLength = SEALWORT_MAX_MESSAGE_LENGTH;
+
+// The longest message key MakeMessageKey makes.
+inline constexpr std::size_t kMessageKeyLength = 16;
 
 class CEncryptEngine {
  public:
