@@ -75,11 +75,13 @@ threads_agree "encrypt -k, default passphrase" 1 mixed.plain "$S" encrypt -k
 threads_agree "encrypt -k --utf8" 1 mixed.plain env LC_ALL=C.UTF-8 "$S" encrypt -k --utf8 "${P[@]}"
 holds "encrypt -k --utf8 names the byte" eight.err "line 1201 is not valid UTF-8 text at byte"
 threads_agree "encrypt stops at a NUL" 1 mixed.plain "$S" encrypt "${P[@]}"
-# The threads are there while the run waits on its input: as many as
-# asked, one a processor it may use by default, and none beside the
-# calling thread with -j 1, which reads no line ahead.
+# The workers are there while the run waits on its input: one fewer than
+# asked, beside the thread that reads and writes; by default one fewer
+# than the processors it may use; none with -j 1, which reads no line
+# ahead.  They are told from other threads (a sanitizer's) by name.
 mkfifo input.fifo
-for run in "-j 8:8" "-j 1:1" "taskset -c 0,1:2"; do
+workers() { grep -lx sealwort-worker /proc/"$1"/task/*/comm 2> /dev/null | wc -l; }
+for run in "-j 1:0" "-j 8:7" "taskset -c 0,1:1"; do
   args=${run%:*} want=${run##*:}
   if [ "${args%% *}" = taskset ]; then
     [ "$(nproc --all)" -ge 2 ] || { echo "skip: one processor, no default to see"; continue; }
@@ -92,15 +94,17 @@ for run in "-j 8:8" "-j 1:1" "taskset -c 0,1:2"; do
     tail -n +10001 many.cipher ) > input.fifo &
   writer=$!
   "${cmd[@]}" < input.fifo > fifo.out & pid=$!
-  threads=0
+  # Past the first batch the run waits on the writer, its threads started.
   for _ in $(seq 200); do
-    threads=$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status" 2> /dev/null)
-    [ "${threads:-0}" -ge "$want" ] && [ "$want" -gt 1 ] && break
     sleep 0.05
+    [ "$(wc -l < fifo.out)" -ge 1 ] 2> /dev/null && [ "$want" -eq 0 ] && break
+    [ "$(workers "$pid")" -ge "$want" ] && [ "$want" -gt 0 ] && break
   done
+  sleep 0.2
+  count=$(workers "$pid")
   touch go; wait "$writer"; wait "$pid"
-  [ "$threads" = "$want" ] && cmp -s fifo.out many.plain && pass ||
-    fail "${cmd[*]}: $threads threads waiting on input, where $want were due"
+  [ "$count" -eq "$want" ] && cmp -s fifo.out many.plain && pass ||
+    fail "${cmd[*]}: $count workers while it waits on input, where $want were due"
 done
 check "-j 0" 2 "--threads" -- "$S" decrypt -j 0 "$DEFAULT"
 check "-j past the bound" 2 "--threads" -- "$S" encrypt -j 100000 hi

@@ -1,11 +1,11 @@
 // encrypt and decrypt: one message, or one record of standard input after
 // another, one record out per record in.  Records are read in batches; the
-// workers pass a batch while the next is read, and what each record gives
-// is written out in input order, so the threads change no byte, no line
-// of standard error and no exit status.  A decryption that fails the
-// format's check (message/message_check.h) is "wrong password or damaged
-// message".
-#include <cstdint>
+// workers pass a batch while the next is read and the one before is
+// written, and what each record gives is written out in input order, so
+// the threads change no byte, no line of standard error and no exit
+// status.  A decryption that fails the format's check
+// (message/message_check.h) is "wrong password or damaged message".
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -16,7 +16,6 @@
 #include "output.h"
 #include "process.h"
 #include "record_reader.h"
-#include "sealwort.h"
 #include "workers.h"
 
 namespace sealwort::cli {
@@ -27,46 +26,88 @@ namespace {
 // bytes; two are held at once while threads work.
 constexpr std::size_t kBatchRecords = 8192;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+// A worker takes this many records at a time, their results one piece.
+constexpr std::size_t kPieceRecords = 32;
 // An input that ends within its first batch with no more records than
 // this is not worth starting threads for.
 constexpr std::size_t kFewRecords = 64;
 
+// The records' bytes lie end to end in one buffer, each followed by a
+// zero byte, so that passing them reads memory in order.  A record past
+// kBatchBytes ends its batch, and is held apart, not copied.
 struct Batch {
+  std::string text;
+  std::string longText;
+  std::vector<std::size_t> offsets;  // where each record's bytes start in `text`
   std::vector<MessageRecord> records;
-  std::size_t size = 0;      // records in use
-  bool holdsLong = false;    // a record past kBatchBytes: none is read beside it
-  bool last = false;         // the input ends after them
-  std::exception_ptr ended;  // what stopped the reading after them
-};
+  std::vector<MessageResults> pieces;  // one for each kPieceRecords records
+  bool last = false;                   // the input ends after them
+  std::exception_ptr ended;            // what stopped the reading after them
 
-// A long record's room is not kept for the short ones after it.
-void Trim(Batch &batch) {
-  for (std::size_t i = 0; i < batch.size; ++i) {
-    MessageRecord &record = batch.records[i];
-    if (record.text.capacity() > kBatchBytes) std::string().swap(record.text);
-    if (record.output.capacity() > kBatchBytes) std::string().swap(record.output);
+  bool holdsLong() const { return !longText.empty(); }
+  std::size_t pieceCount() const { return (records.size() + kPieceRecords - 1) / kPieceRecords; }
+
+  // Once read: each record's bytes where the buffer holds them for good.
+  void Place() {
+    for (std::size_t i = 0; i < records.size(); ++i)
+      records[i].text =
+          holdsLong() && i + 1 == records.size() ? longText.data() : text.data() + offsets[i];
+    if (pieces.size() < pieceCount()) pieces.resize(pieceCount());
   }
-}
+
+  void PassPiece(MessagePass &pass, std::size_t piece) {
+    MessageResults &results = pieces[piece];
+    results.Clear();
+    const std::size_t end = std::min(records.size(), (piece + 1) * kPieceRecords);
+    for (std::size_t i = piece * kPieceRecords; i < end; ++i)
+      if (!pass.Run(records[i], results)) return;
+  }
+
+  // A long record's room, and a long output's, is not kept.
+  void Trim() {
+    if (text.capacity() > 2 * kBatchBytes) std::string().swap(text);
+    std::string().swap(longText);
+    for (auto &piece : pieces)
+      if (piece.output.capacity() > 2 * kBatchBytes) std::string().swap(piece.output);
+  }
+};
 
 // Gives out what each record made, in order.
 class MessageRun {
  public:
   MessageRun(const MessageOptions &options, Output &out) : options_(options), out_(out) {}
 
-  void Give(const MessageRecord &record) {
-    if (!options_.quiet)
-      for (const auto &warning : record.warnings) Warn(warning);
-    if (record.error) std::rethrow_exception(record.error);
-    if (!record.failure.empty()) {
-      if (!options_.keepGoing || record.number == 0) throw Failure(record.failure);
-      ++failed_;
-      Say(record.failure);
-    } else {
-      out_.Write(record.output);
+  // `argument`: the message given as an argument, whose failure ends the
+  // run whatever -k says.
+  void Give(const MessageResults &results, bool argument = false) {
+    std::size_t written = 0, note = 0;
+    const auto writeUpTo = [&](std::size_t end) {
+      out_.Write(results.output.data() + written, end - written);
+      written = end;
+    };
+    const std::size_t count = results.error ? results.errorAt : results.ends.size();
+    for (std::size_t record = 0; record <= count; ++record) {
+      const std::size_t start = record == 0 ? 0 : results.ends[record - 1];
+      for (; note < results.notes.size() && results.notes[note].record == record; ++note) {
+        const MessageResults::Note &said = results.notes[note];
+        if (!said.failure) {
+          Warn(said.text);
+          continue;
+        }
+        if (!options_.keepGoing || argument) {
+          writeUpTo(start);
+          throw Failure(said.text);
+        }
+        ++failed_;
+        Say(said.text);
+      }
+      if (record == count) {
+        writeUpTo(start);
+        if (results.error) std::rethrow_exception(results.error);
+        return;
+      }
+      ++records_;
     }
-    const char end = options_.null ? '\0' : '\n';
-    out_.Write(&end, 1);
-    ++records_;
   }
 
   // With --keep-going: the run's result once every record is done.
@@ -85,61 +126,66 @@ class MessageRun {
 class BatchReader {
  public:
   BatchReader(Input &in, const MessageOptions &options, const MessagePass &pass)
-      // A decryption's input is Base64 text, which the library reads up to
-      // the longest int32_t; a line may carry a CR more.
-      : reader_(
-            in, options.null ? '\0' : '\n',
-            options.decrypt ? std::size_t{INT32_MAX - 1} : std::size_t{SEALWORT_MAX_MESSAGE_LENGTH},
-            options.null ? 0 : 1, !options.keepGoing),
+      // A line may carry a CR more than the limit.
+      : reader_(in, options.null ? '\0' : '\n', RecordLimit(options), options.null ? 0 : 1,
+                !options.keepGoing),
         pass_(pass) {}
 
   // Up to `most` records, fewer where the batch's bytes or the input end.
   // A failure of the reading is kept in the batch, to be thrown once the
   // records before it are given out.
   void Fill(Batch &batch, std::size_t most) {
-    batch.size = 0;
-    batch.holdsLong = false;
+    batch.text.clear();
+    batch.offsets.clear();
+    batch.records.clear();
     batch.ended = nullptr;
-    std::size_t bytes = 0;
     const auto name = [this] { return pass_.Where(number_); };
     try {
-      while (batch.size < most && bytes < kBatchBytes) {
-        if (batch.size == batch.records.size()) batch.records.emplace_back();
-        MessageRecord &record = batch.records[batch.size];
-        if (!reader_.Next(record.text, name)) {
+      while (batch.records.size() < most && batch.text.size() < kBatchBytes && !batch.holdsLong()) {
+        if (!reader_.Next(record_, name)) {
           batch.last = true;
-          return;
+          break;
         }
-        record.holdsNul = reader_.holdsNul();
-        record.refusal = reader_.tooLong() ? reader_.TooLong(name()) : std::string();
+        MessageRecord record;
+        record.length = record_.size();
         record.number = number_++;
-        bytes += record.text.size();
-        batch.holdsLong = batch.holdsLong || record.text.size() > kBatchBytes;
-        ++batch.size;
+        record.holdsNul = reader_.holdsNul();
+        record.tooLong = reader_.tooLong();
+        batch.offsets.push_back(batch.text.size());
+        if (record_.size() > kBatchBytes) {
+          batch.longText.swap(record_);
+          std::string().swap(record_);
+        } else {
+          batch.text.append(record_);
+          batch.text.push_back('\0');
+        }
+        batch.records.push_back(record);
       }
     } catch (...) {
       batch.ended = std::current_exception();
       batch.last = true;
     }
+    batch.Place();
   }
 
  private:
   RecordReader reader_;
   const MessagePass &pass_;
+  std::string record_;
   long number_ = 1;
 };
 
 void Give(MessageRun &run, Batch &batch) {
-  for (std::size_t i = 0; i < batch.size; ++i) run.Give(batch.records[i]);
+  for (std::size_t piece = 0; piece < batch.pieceCount(); ++piece) run.Give(batch.pieces[piece]);
   if (batch.ended) std::rethrow_exception(batch.ended);
-  Trim(batch);
+  batch.Trim();
 }
 
 // Standard input, record by record, with no record read ahead of the one
 // being written: the memory of one record.
 void RunInOrder(BatchReader &reader, MessagePass &pass, MessageRun &run, Batch &batch) {
   for (;;) {
-    for (std::size_t i = 0; i < batch.size; ++i) pass.Run(batch.records[i]);
+    for (std::size_t piece = 0; piece < batch.pieceCount(); ++piece) batch.PassPiece(pass, piece);
     Give(run, batch);
     if (batch.last) return;
     reader.Fill(batch, 1);
@@ -154,11 +200,12 @@ void RunOnThreads(BatchReader &reader, MessagePass &pass, MessageRun &run, Batch
                   Workers &workers) {
   Batch *current = &batches[0], *next = &batches[1];
   const auto start = [&](Batch *batch) {
-    workers.Start(batch->size, [&pass, batch](std::size_t i) { pass.Run(batch->records[i]); });
+    workers.Start(batch->pieceCount(),
+                  [&pass, batch](std::size_t piece) { batch->PassPiece(pass, piece); });
   };
   start(current);
   for (;;) {
-    const bool ahead = !current->last && !current->holdsLong;
+    const bool ahead = !current->last && !current->holdsLong();
     if (ahead) reader.Fill(*next, kBatchRecords);
     workers.Finish();
     if (ahead) start(next);
@@ -177,7 +224,7 @@ void RunRecords(Input &in, const MessageOptions &options, MessagePass &pass, Mes
   BatchReader reader(in, options, pass);
   Batch batches[2];
   reader.Fill(batches[0], threads > 1 ? kBatchRecords : 1);
-  const bool few = batches[0].last && batches[0].size <= kFewRecords;
+  const bool few = batches[0].last && batches[0].records.size() <= kFewRecords;
   // The calling thread is one of the threads asked for.
   Workers workers(threads > 1 && !few ? threads - 1 : 0);
   if (workers.size() == 0)
@@ -204,10 +251,13 @@ void RunMessage(const MessageOptions &options) {
   MessageRun run(options, out);
   if (!fromStdin) {
     if (options.text->empty()) throw UsageError("the text is empty");
+    std::string text = *options.text;
     MessageRecord record;
-    record.text = *options.text;
-    pass.Run(record);
-    run.Give(record);
+    record.text = text.data();
+    record.length = text.size();
+    MessageResults results;
+    pass.Run(record, results);
+    run.Give(results, true);
   } else {
     RunRecords(*in, options, pass, run, options.threads != 0 ? options.threads : AvailableCores());
   }

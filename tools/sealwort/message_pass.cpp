@@ -1,7 +1,12 @@
 #include "message_pass.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
 #include "failure.h"
 #include "message/message_check.h"
+#include "record_reader.h"
 #include "sealwort.h"
 #include "text_checks.h"
 
@@ -19,97 +24,131 @@ struct RecordFailure : Failure {
 using Message2 = int (*)(const char *, char **);
 using Message3 = int (*)(const char *, const char *, char **);
 
-// One message through the library, the result buffer released here.  An
-// empty password selects the default passphrase.
-bool ThroughLibrary(bool decrypt, bool utf8, const SecretText &password, const std::string &message,
-                    std::string &result) {
+// One message through the library, its result appended to `output` and
+// the buffer released here.  A null password selects the default
+// passphrase.
+bool ThroughLibrary(bool decrypt, bool utf8, const char *password, const char *message,
+                    std::string &output) {
   char *out = nullptr;
   int ok = 0;
-  if (password.empty()) {
+  if (password == nullptr) {
     const Message2 f = decrypt ? (utf8 ? Sealwort_DecryptMessageWithUTF8 : Sealwort_DecryptMessage)
                                : (utf8 ? Sealwort_EncryptMessageWithUTF8 : Sealwort_EncryptMessage);
-    ok = f(message.c_str(), &out);
+    ok = f(message, &out);
   } else {
     const Message3 f = decrypt ? (utf8 ? Sealwort_DecryptMessageWithPasswordAndUTF8
                                        : Sealwort_DecryptMessageWithPassword)
                                : (utf8 ? Sealwort_EncryptMessageWithPasswordAndUTF8
                                        : Sealwort_EncryptMessageWithPassword);
-    ok = f(password.c_str(), message.c_str(), &out);
+    ok = f(password, message, &out);
   }
   if (!ok) return false;
-  result.assign(out);
+  try {
+    output.append(out);
+  } catch (...) {
+    Sealwort_FreeBuffer(out);
+    throw;
+  }
   Sealwort_FreeBuffer(out);
   return true;
 }
 
 }  // namespace
 
+std::size_t RecordLimit(const MessageOptions &options) {
+  return options.decrypt ? std::size_t{INT32_MAX - 1} : std::size_t{SEALWORT_MAX_MESSAGE_LENGTH};
+}
+
+void MessageResults::Clear() {
+  output.clear();
+  ends.clear();
+  notes.clear();
+  error = nullptr;
+  errorAt = 0;
+}
+
 std::string MessagePass::Where(long number) const {
   if (number == 0) return "the message";
   return (options_.null ? "record " : "line ") + std::to_string(number);
 }
 
-void MessagePass::Run(MessageRecord &record) {
-  record.output.clear();
-  record.warnings.clear();
-  record.failure.clear();
-  record.error = nullptr;
+bool MessagePass::Run(MessageRecord &record, MessageResults &results) {
+  const std::size_t index = results.ends.size();
+  const std::size_t start = results.output.size();
   try {
-    if (!record.refusal.empty()) throw RecordFailure(record.refusal);
-    std::string &text = record.text;
-    if (record.number > 0 && !options_.null && !text.empty() && text.back() == '\r')
-      text.pop_back();
-    if (record.holdsNul || text.find('\0') != std::string::npos)
-      throw RecordFailure(Where(record.number) + " holds a NUL byte, which a message cannot carry");
-    if (text.empty()) return;
-    if (options_.decrypt)
-      Decrypt(record);
-    else
-      Encrypt(record);
-  } catch (const RecordFailure &failure) {
-    record.failure = failure.what();
+    try {
+      if (record.tooLong) throw RecordFailure(TooLong(Where(record.number), RecordLimit(options_)));
+      if (record.number > 0 && !options_.null && record.length > 0 &&
+          record.text[record.length - 1] == '\r')
+        record.text[--record.length] = '\0';
+      if (record.holdsNul || std::memchr(record.text, '\0', record.length) != nullptr)
+        throw RecordFailure(Where(record.number) +
+                            " holds a NUL byte, which a message cannot carry");
+      if (record.length > 0) {
+        if (options_.decrypt)
+          Decrypt(record, results.output, results);
+        else
+          Encrypt(record, results.output);
+      }
+    } catch (const RecordFailure &failure) {
+      results.output.resize(start);
+      results.notes.push_back({index, true, failure.what()});
+    }
+    results.output.push_back(options_.null ? '\0' : '\n');
+    results.ends.push_back(results.output.size());
+    return true;
   } catch (...) {
-    record.error = std::current_exception();
+    results.output.resize(start);
+    results.error = std::current_exception();
+    results.errorAt = index;
+    return false;
   }
 }
 
-// One message, its bytes as the library makes them: under a password and
-// as it stands, through the run's own message key; else the library.
-bool MessagePass::Transform(bool decrypt, bool utf8, const std::string &message,
-                            std::string &result) {
-  if (!password_.empty() && !utf8)
-    return decrypt ? cipher_.Decrypt(message, result) : cipher_.Encrypt(message, result);
-  return ThroughLibrary(decrypt, utf8, password_, message, result);
+// One message, its bytes as the library makes them appended to `output`:
+// under a password and as it stands, through the run's own message key;
+// else the library.
+bool MessagePass::Transform(bool decrypt, bool utf8, const char *message, std::string &output) {
+  if (password_ != nullptr && !utf8) {
+    std::string result;
+    if (!(decrypt ? cipher_.Decrypt(message, result) : cipher_.Encrypt(message, result)))
+      return false;
+    output.append(result);
+    return true;
+  }
+  return ThroughLibrary(decrypt, utf8, password_, message, output);
 }
 
-void MessagePass::Encrypt(MessageRecord &record) {
-  const std::string &text = record.text;
+void MessagePass::Encrypt(const MessageRecord &record, std::string &output) {
   const auto where = [&] { return Where(record.number); };
   if (options_.utf8 && !options_.lenient) {
-    const auto *data = reinterpret_cast<const unsigned char *>(text.data());
-    if (const auto bad = FirstInvalidInLocale(data, text.size()))
+    const auto *data = reinterpret_cast<const unsigned char *>(record.text);
+    if (const auto bad = FirstInvalidInLocale(data, record.length))
       throw RecordFailure(where() + " is not valid " + LocaleCharset() + " text at byte " +
                           std::to_string(*bad + 1) +
                           " (the locale's character set); --lenient converts it as the "
                           "library does");
   }
-  if (!Transform(false, options_.utf8, text, record.output))
+  if (!Transform(false, options_.utf8, record.text, output))
     throw RecordFailure(where() + ": encryption failed: memory ran out");
 }
 
-void MessagePass::Decrypt(MessageRecord &record) {
-  const std::string &text = record.text;
+void MessagePass::Decrypt(const MessageRecord &record, std::string &output,
+                          MessageResults &results) {
   const auto where = [&] { return Where(record.number); };
+  const std::size_t start = output.size();
   // The verdict reads the cipher's own bytes, before any conversion; without
   // --utf8 they are the output.
-  std::string converted;
-  std::string &bytes = options_.utf8 ? converted : record.output;
-  if (!Transform(true, false, text, bytes))
+  std::string cipherBytes;
+  std::string &into = options_.utf8 ? cipherBytes : output;
+  if (!Transform(true, false, record.text, into))
     throw RecordFailure(where() + ": decryption failed: memory ran out");
-  const bool verdict = EndsAtTerminator(text, bytes.size());
+  const std::string_view bytes =
+      options_.utf8 ? std::string_view(cipherBytes) : std::string_view(output).substr(start);
+  const bool verdict = EndsAtTerminator(std::string_view(record.text, record.length), bytes.size());
   if (!verdict) {
     if (!options_.raw) throw RecordFailure(where() + ": " + kWrongPassword);
-    WarnAbout(record, where() + ": " + kWrongPassword + "; printed as it decrypts (--raw)");
+    WarnAbout(results, where() + ": " + kWrongPassword + "; printed as it decrypts (--raw)");
   }
   // Text the locale cannot show is refused, as encrypt refuses text it
   // cannot read, never transliterated unasked.
@@ -120,11 +159,11 @@ void MessagePass::Decrypt(MessageRecord &record) {
                           " that " + LocaleCharset() +
                           " (the locale's character set) lacks; --lenient converts it as the "
                           "library does, and without --utf8 its UTF-8 bytes are written");
-  if (options_.utf8 && !Transform(true, true, text, record.output))
+  if (options_.utf8 && !Transform(true, true, record.text, output))
     throw RecordFailure(where() + ": decryption failed: memory ran out");
-  const std::string &result = record.output;
-  if (!options_.null &&
-      (result.find('\n') != std::string::npos || (!result.empty() && result.back() == '\r')))
+  const std::string_view written = std::string_view(output).substr(start);
+  if (!options_.null && (written.find('\n') != std::string_view::npos ||
+                         (!written.empty() && written.back() == '\r')))
     throw RecordFailure(where() +
                         " decrypts to a message with a line break, which one line cannot "
                         "carry; use -z for records ended by NUL");
@@ -134,13 +173,13 @@ void MessagePass::Decrypt(MessageRecord &record) {
     const std::string message =
         where() + " decrypts to " + (invalidUtf8 ? "invalid UTF-8" : "control bytes");
     if (options_.strict) throw RecordFailure(message);
-    if (verdict) WarnAbout(record, message);
+    if (verdict) WarnAbout(results, message);
   }
 }
 
 // One line for each record it concerns.
-void MessagePass::WarnAbout(MessageRecord &record, std::string message) const {
-  if (!options_.quiet) record.warnings.push_back(std::move(message));
+void MessagePass::WarnAbout(MessageResults &results, std::string message) const {
+  if (!options_.quiet) results.notes.push_back({results.ends.size(), false, std::move(message)});
 }
 
 }  // namespace sealwort::cli

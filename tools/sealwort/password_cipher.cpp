@@ -1,5 +1,6 @@
 #include "password_cipher.h"
 
+#include <cstring>
 #include <new>
 
 #include "common/wipe.h"
@@ -13,24 +14,25 @@ bool PasswordCipher::Ready() {
   if (engine_.Init() != kOk) return false;
   std::string key;
   const WipedOnExit wipe(key);
-  if (engine_.MakeMessageKey(password_.c_str(), key) != kOk) return false;
-  messageKey_ = SecretText(key.data(), key.size());
+  if (engine_.MakeMessageKey(password_.c_str(), key) != kOk || key.size() > kMessageKeyLength)
+    return false;
+  std::memcpy(messageKey_, key.c_str(), key.size() + 1);
   ready_.store(true, std::memory_order_release);
   return true;
 }
 
 // Running out of memory is a failed pass, as the library reports it.
-bool PasswordCipher::Encrypt(const std::string &message, std::string &result) {
+bool PasswordCipher::Encrypt(const char *message, std::string &result) {
   try {
-    return Ready() && engine_.EncryptString(messageKey_.c_str(), message.c_str(), result) == kOk;
+    return Ready() && engine_.EncryptString(messageKey_, message, result) == kOk;
   } catch (const std::bad_alloc &) {
     return false;
   }
 }
 
-bool PasswordCipher::Decrypt(const std::string &ciphertext, std::string &result) {
+bool PasswordCipher::Decrypt(const char *ciphertext, std::string &result) {
   try {
-    return Ready() && engine_.DecryptString(messageKey_.c_str(), ciphertext.c_str(), result) == kOk;
+    return Ready() && engine_.DecryptString(messageKey_, ciphertext, result) == kOk;
   } catch (const std::bad_alloc &) {
     return false;
   }

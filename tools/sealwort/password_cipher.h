@@ -9,19 +9,23 @@
 #include <mutex>
 #include <string>
 
+#include "common/wipe.h"
 #include "message/encrypt_engine.h"
 #include "secret_text.h"
 
 namespace sealwort::cli {
 
-class PasswordCipher {
+class alignas(64) PasswordCipher {
  public:
   explicit PasswordCipher(const SecretText &password) : password_(password) {}
+  ~PasswordCipher() { Wipe(messageKey_, sizeof messageKey_); }
+  PasswordCipher(const PasswordCipher &) = delete;
+  PasswordCipher &operator=(const PasswordCipher &) = delete;
 
   // As Sealwort_EncryptMessageWithPassword and Sealwort_DecryptMessageWithPassword;
   // false where they return 0 (memory ran out, or a message past the limit).
-  bool Encrypt(const std::string &message, std::string &result);
-  bool Decrypt(const std::string &ciphertext, std::string &result);
+  bool Encrypt(const char *message, std::string &result);
+  bool Decrypt(const char *ciphertext, std::string &result);
 
  private:
   // Starts the engine and makes the message key, at the first pass.
@@ -31,7 +35,9 @@ class PasswordCipher {
   CEncryptEngine engine_;
   std::mutex making_;
   std::atomic<bool> ready_{false};
-  SecretText messageKey_;  // set once, before ready_
+  // Set once, before ready_; then every pass on every thread reads it, so
+  // it is held here, in the cipher's own cache lines, not on the heap.
+  char messageKey_[kMessageKeyLength + 1] = {};
 };
 
 }  // namespace sealwort::cli

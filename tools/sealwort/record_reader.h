@@ -10,6 +10,12 @@
 
 namespace sealwort::cli {
 
+// What a record past `limit` is told.
+inline std::string TooLong(const std::string &name, std::size_t limit) {
+  return name + " is longer than the longest message the library takes (" + std::to_string(limit) +
+         " bytes)";
+}
+
 // Records of standard input, each ended by `end` (the last may lack it),
 // none longer than `limit` (`slack` more in line mode, for a CR).  In line
 // mode a NUL byte makes the record one that cannot be a message: the rest
@@ -23,11 +29,6 @@ class RecordReader {
 
   bool holdsNul() const { return holdsNul_; }
   bool tooLong() const { return tooLong_; }
-  // What a record past the limit is told.
-  std::string TooLong(const std::string &name) const {
-    return name + " is longer than the longest message the library takes (" +
-           std::to_string(limit_) + " bytes)";
-  }
 
   // `name` names the record in a failure.
   template <typename Name>
@@ -94,7 +95,7 @@ class RecordReader {
   // of it skipped.
   template <typename Name>
   void PastTheLimit(std::string &record, Name name) {
-    if (stop_) throw Failure(TooLong(name()));
+    if (stop_) throw Failure(TooLong(name(), limit_));
     tooLong_ = true;
     std::string().swap(record);
   }

@@ -1,5 +1,6 @@
 #include "workers.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 namespace sealwort::cli {
 
 namespace {
-
-// Short records take about a microsecond each: a chunk is worth a
-// fetch_add, and small enough that no thread waits long on another.
-constexpr std::size_t kChunk = 16;
 
 }  // namespace
 
@@ -63,14 +60,15 @@ void Workers::Finish() {
 
 void Workers::Work() {
   for (;;) {
-    const std::size_t first = next_.fetch_add(kChunk, std::memory_order_relaxed);
-    if (first >= count_) return;
-    const std::size_t end = std::min(first + kChunk, count_);
-    for (std::size_t i = first; i < end; ++i) job_(i);
+    const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count_) return;
+    job_(i);
   }
 }
 
 void Workers::Loop() {
+  // What top -H and /proc/PID/task/*/comm show for them.
+  pthread_setname_np(pthread_self(), kThreadName);
   std::uint64_t seen = 0;
   for (;;) {
     {

@@ -1,6 +1,7 @@
-// Threads that run one job over a range of indices, taking small chunks
-// in turn, with the calling thread joining in; the caller learns when the
-// whole range is done.
+// Threads that run one job over a range of indices, taking one index at a
+// time, with the calling thread joining in; the caller learns when the
+// whole range is done.  An index is worth a fetch_add: a piece of work
+// that takes microseconds.
 #pragma once
 
 #include <atomic>
@@ -14,13 +15,16 @@
 
 namespace sealwort::cli {
 
+// The workers' name, as the system shows it.
+inline constexpr char kThreadName[] = "sealwort-worker";
+
 // The processors this process may run on (sched_getaffinity), at least 1.
 unsigned AvailableCores();
 
 class Workers {
  public:
-  // Up to `count` threads, fewer where the system gives no more; with none
-  // the calling thread does all the work in Finish.
+  // Up to `count` threads beside the calling one, fewer where the system
+  // gives no more; with none the calling thread does all the work in Finish.
   explicit Workers(unsigned count);
   ~Workers();
   Workers(const Workers &) = delete;
