@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -547,11 +549,64 @@ SEALWORT_BENCHMARK(SealwortAesDecryptPlainText)->Args({0, 64 << 10})->Args({1, 6
 SEALWORT_BENCHMARK(SealwortAesDecryptWithUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
 SEALWORT_BENCHMARK(BareIconvFromUtf8)->Args({0, 64 << 10})->Args({1, 64 << 10});
 
+namespace {
+
+// The "min" statistic takes the minimum of every value of the row, which
+// for a rate (bytes or items per second) is the slowest repetition's: the
+// row gets the fastest repetition's rates instead, so that its time and
+// its rates tell of one run.
+template <typename Reporter>
+class FastestRates : public Reporter {
+ public:
+  using Reporter::Reporter;
+  // The repetitions come before their aggregates, in this call or an
+  // earlier one.
+  void ReportRuns(const std::vector<typename Reporter::Run> &runs) override {
+    std::vector<typename Reporter::Run> fixed = runs;
+    for (auto &row : fixed) {
+      auto &fastest = fastest_[row.run_name.str()];
+      for (auto &[name, counter] : row.counters) {
+        if (!(counter.flags & benchmark::Counter::kIsRate)) continue;
+        if (row.run_type == Reporter::Run::RT_Iteration)
+          fastest[name] = std::max(fastest[name], counter.value);
+        else if (row.aggregate_name == "min")
+          counter.value = fastest[name];
+      }
+    }
+    Reporter::ReportRuns(fixed);
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> fastest_;
+};
+
+// What a --benchmark_format or --benchmark_out_format argument asks for.
+std::string FormatFlag(int argc, char **argv, const char *flag, const char *otherwise) {
+  const std::string prefix = std::string(flag) + "=";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
+  return otherwise;
+}
+
+// Null for the deprecated CSV, which Google Benchmark reports itself.
+std::unique_ptr<benchmark::BenchmarkReporter> MakeReporter(const std::string &format) {
+  if (format == "json") return std::make_unique<FastestRates<benchmark::JSONReporter>>();
+  if (format != "console") return nullptr;
+  return std::make_unique<FastestRates<benchmark::ConsoleReporter>>(
+      isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                            : benchmark::ConsoleReporter::OO_None);
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--peak-memory") == 0) return ReportPeakMemory();
+  const auto display = MakeReporter(FormatFlag(argc, argv, "--benchmark_format", "console"));
+  const bool toFile = !FormatFlag(argc, argv, "--benchmark_out", "").empty();
+  const auto file = MakeReporter(FormatFlag(argc, argv, "--benchmark_out_format", "json"));
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  benchmark::RunSpecifiedBenchmarks(display.get(), toFile ? file.get() : nullptr);
   benchmark::Shutdown();
   return 0;
 }
