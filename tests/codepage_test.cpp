@@ -19,13 +19,18 @@ using encoding::FromUtf8Bytes;
 using encoding::ToUtf8;
 using encoding::ToUtf8Bytes;
 using CountedForm = Converted (*)(const char *, std::size_t);
-using WholeForm = std::string (*)(const char *);
+using WholeForm = Converted (*)(const char *);
 
 std::string ConvertCounted(CountedForm convert, const std::string &in) {
   return std::string(convert(in.data(), in.size()).view());
 }
 
-std::string ConvertWhole(WholeForm convert, const std::string &in) { return convert(in.c_str()); }
+// The string forms' text, which a zero byte follows, borrowed or not.
+std::string ConvertWhole(WholeForm convert, const std::string &in) {
+  const Converted out = convert(in.c_str());
+  EXPECT_EQ(out.view().data()[out.view().size()], '\0') << in;
+  return std::string(out.view());
+}
 
 // Invalid UTF-8: one substitute per maximal invalid subsequence (the
 // longest prefix of a well-formed sequence), '?' in Latin-1, U+FFFD in

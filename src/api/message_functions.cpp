@@ -1,6 +1,6 @@
 // The eight message functions: one-time initialization, message key, one
-// cipher pass, the optional UTF-8 conversion, and the copy-out.
-#include <cstring>
+// cipher pass into the host's buffer, and the optional UTF-8 conversion.
+#include <optional>
 #include <string>
 
 #include "api/boundary.h"
@@ -20,27 +20,28 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
   if (ppszResult == nullptr) return 0;
   return ContainFailures([&] {
     if (!EnsureInitialized(g_engine, g_defaultMessageKey)) return false;
+    // Text already in UTF-8 is read where it is.
     const char *message = pszMessage;
-    std::string utf8Message;
-    if (direction == Direction::Encrypt && text == Text::Utf8) {
-      utf8Message = encoding::ToUtf8(pszMessage);
-      message = utf8Message.c_str();
-    }
+    std::optional<encoding::Converted> utf8Message;
+    if (direction == Direction::Encrypt && text == Text::Utf8)
+      message = utf8Message.emplace(encoding::ToUtf8(pszMessage)).view().data();
     std::string passwordKey;
     // The message key opens every message of the password: wiped like it.
     const WipedOnExit wipe(passwordKey);
     if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
     const char *messageKey = withPassword ? passwordKey.c_str() : g_defaultMessageKey.messageKey;
-    std::string result;
+    // The engine writes the host's buffer itself, and a conversion's own
+    // bytes are handed over as they are.
+    HostBuffer result;
     const Status status = direction == Direction::Encrypt
                               ? g_engine.EncryptString(messageKey, message, result)
                               : g_engine.DecryptString(messageKey, message, result);
     if (status != kOk) return false;
-    if (direction == Direction::Decrypt && text == Text::Utf8)
-      result = encoding::FromUtf8(result.c_str());
-    HostBuffer copy(result.size() + 1);
-    std::memcpy(copy.data(), result.c_str(), result.size() + 1);
-    *ppszResult = copy.release();
+    if (direction == Direction::Decrypt && text == Text::Utf8) {
+      encoding::Converted local = encoding::FromUtf8(result.data());
+      if (local.owns()) result = local.take();
+    }
+    *ppszResult = result.release();
     return true;
   });
 }

@@ -55,6 +55,13 @@ class HostBuffer {
     size_ = size;
   }
 
+  // A zero byte after the first size() bytes, which size() does not count:
+  // text for the host ends with one.
+  void terminate() {
+    resize(size_ + 1);
+    data_[--size_] = '\0';
+  }
+
   // Hands the buffer over: the host owns it from here.
   char *release() {
     size_ = capacity_ = 0;

@@ -1,6 +1,8 @@
 #include "encoding/codepage.h"
 
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "encoding/text_backend.h"
 
@@ -16,17 +18,21 @@ Converted ConvertBytes(Conversion convert, const char *source, std::size_t count
   return convert(source, count);
 }
 
-std::string ConvertString(Conversion convert, const char *source) {
-  if (source == nullptr) return std::string();
+Converted ConvertString(Conversion convert, const char *source) {
+  if (source == nullptr) return Converted::Borrowing(std::string_view(""));
   // A zero byte can come out only from a zero going in; there is none.
-  return std::string(ConvertBytes(convert, source, std::strlen(source)).view());
+  Converted converted = ConvertBytes(convert, source, std::strlen(source));
+  if (!converted.owns()) return converted;
+  HostBuffer bytes = converted.take();
+  bytes.terminate();
+  return Converted::Owning(std::move(bytes));
 }
 
 }  // namespace
 
-std::string ToUtf8(const char *source) { return ConvertString(LocalToUtf8, source); }
+Converted ToUtf8(const char *source) { return ConvertString(LocalToUtf8, source); }
 
-std::string FromUtf8(const char *source) { return ConvertString(Utf8ToLocal, source); }
+Converted FromUtf8(const char *source) { return ConvertString(Utf8ToLocal, source); }
 
 Converted ToUtf8Bytes(const char *source, std::size_t count) {
   return ConvertBytes(LocalToUtf8, source, count);

@@ -5,16 +5,16 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 #include "encoding/converted.h"
 
 namespace sealwort::encoding {
 
-// String forms: `source` up to its first zero byte; null is empty.
-std::string ToUtf8(const char *source);
-std::string FromUtf8(const char *source);
+// String forms: `source` up to its first zero byte; null is empty.  A zero
+// byte follows the view: the source's own where it is its own conversion,
+// else one after the bytes of its own.
+Converted ToUtf8(const char *source);
+Converted FromUtf8(const char *source);
 
 // Counted forms: exactly `count` bytes, zero bytes included; no terminator
 // is added.

@@ -41,9 +41,15 @@ constexpr PairTable kPairs;
 
 bool EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &result) {
   if (bytes == nullptr || count < 0) return false;
-  std::string text(static_cast<std::size_t>(Base64Length(static_cast<std::uint64_t>(count))), '=');
-  char *out = text.data();
-  std::int32_t i = 0;
+  const auto n = static_cast<std::size_t>(count);
+  std::string text(static_cast<std::size_t>(Base64Length(n)), '\0');
+  EncodeBase64To(bytes, n, text.data());
+  result.swap(text);
+  return true;
+}
+
+void EncodeBase64To(const unsigned char *bytes, std::size_t count, char *out) {
+  std::size_t i = 0;
   for (; count - i >= 3; i += 3) {
     std::uint32_t group =
         (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
@@ -56,10 +62,9 @@ bool EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &r
     if (count - i == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
     out[0] = kBase64Alphabet[group >> 18];
     out[1] = kBase64Alphabet[(group >> 12) & 63];
-    if (count - i == 2) out[2] = kBase64Alphabet[(group >> 6) & 63];
+    out[2] = count - i == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=';
+    out[3] = '=';
   }
-  result.swap(text);
-  return true;
 }
 
 bool DecodeBase64(const char *text, std::int32_t length, unsigned char *destination,

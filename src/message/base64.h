@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,8 @@ constexpr std::uint64_t Base64Length(std::uint64_t count) { return (count + 2) /
 // Assigns the Base64 text of `count` bytes to `result` and returns true;
 // false, with `result` untouched, when `bytes` is null or `count` negative.
 bool EncodeBase64(const unsigned char *bytes, std::int32_t count, std::string &result);
+// Writes the Base64Length(count) characters of `count` bytes to `text`.
+void EncodeBase64To(const unsigned char *bytes, std::size_t count, char *text);
 
 // Decodes `length` characters of `text` into `destination`, which holds at
 // least length * 3 / 4 bytes, and stores the number of bytes written.

@@ -15,6 +15,25 @@ namespace {
 
 bool IsEmpty(const char *text) { return text == nullptr || *text == '\0'; }
 
+// Room for a text of `length` characters and the zero byte after it.
+char *TextRoom(std::string &text, std::size_t length) {
+  text.resize(length);
+  return text.data();
+}
+char *TextRoom(HostBuffer &text, std::size_t length) {
+  text.resize(length + 1);
+  text.resize(length);
+  text.terminate();
+  return text.data();
+}
+
+// Ends a text within its room at `length` characters.
+void EndText(std::string &text, std::size_t length) { text.resize(length); }
+void EndText(HostBuffer &text, std::size_t length) {
+  text.resize(length);
+  text.data()[length] = '\0';
+}
+
 // A derived key, destroyed when the call ends, on every path.
 class KeyHandle {
  public:
@@ -69,16 +88,10 @@ Status CEncryptEngine::EncryptString(const char *password, const char *message,
                          [&](provider::Key key) { return EncryptWithKey(key, message, result); });
 }
 
-Status CEncryptEngine::EncryptWithKey(provider::Key key, const char *message, std::string &result) {
-  const std::size_t length = std::strlen(message);
-  if (length > kMaxMessageLength) return kFail;
-  const std::size_t plainLength = length + 1;
-  std::unique_ptr<unsigned char[]> bytes(new unsigned char[plainLength]);
-  std::memcpy(bytes.get(), message, plainLength);
-  if (m_provider.load()->run(key, bytes.get(), plainLength) != kOk) return kFail;
-  const bool encoded = EncodeBase64(bytes.get(), static_cast<std::int32_t>(plainLength), result);
-  Wipe(bytes.get(), plainLength);
-  return encoded ? kOk : kFail;
+Status CEncryptEngine::EncryptString(const char *password, const char *message,
+                                     HostBuffer &result) {
+  return WithPasswordKey(password, message,
+                         [&](provider::Key key) { return EncryptWithKey(key, message, result); });
 }
 
 Status CEncryptEngine::DecryptString(const char *password, const char *ciphertext,
@@ -88,22 +101,50 @@ Status CEncryptEngine::DecryptString(const char *password, const char *ciphertex
   });
 }
 
-Status CEncryptEngine::DecryptWithKey(provider::Key key, const char *ciphertext,
-                                      std::string &result) {
+Status CEncryptEngine::DecryptString(const char *password, const char *ciphertext,
+                                     HostBuffer &result) {
+  return WithPasswordKey(password, ciphertext, [&](provider::Key key) {
+    return DecryptWithKey(key, ciphertext, result);
+  });
+}
+
+template <typename Text>
+Status CEncryptEngine::EncryptWithKey(provider::Key key, const char *message, Text &result) {
+  const std::size_t length = std::strlen(message);
+  if (length > kMaxMessageLength) return kFail;
+  const std::size_t plainLength = length + 1;
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[plainLength]);
+  std::memcpy(bytes.get(), message, plainLength);
+  if (m_provider.load()->run(key, bytes.get(), plainLength) != kOk) return kFail;
+  Text text;
+  EncodeBase64To(bytes.get(), plainLength,
+                 TextRoom(text, static_cast<std::size_t>(Base64Length(plainLength))));
+  Wipe(bytes.get(), plainLength);
+  result = std::move(text);
+  return kOk;
+}
+
+template <typename Text>
+Status CEncryptEngine::DecryptWithKey(provider::Key key, const char *ciphertext, Text &result) {
   const std::size_t length = std::strlen(ciphertext);
   if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return kFail;
-  // Four characters decode to at most three bytes, so `length` bytes suffice.
-  std::unique_ptr<unsigned char[]> bytes(new unsigned char[length]);
+  // Four characters decode to at most three bytes, so the text's room for
+  // `length` characters holds the cipher bytes, which are deciphered there.
+  Text text;
+  auto *bytes = reinterpret_cast<unsigned char *>(TextRoom(text, length));
   std::int32_t decoded = 0;
-  if (!DecodeBase64(ciphertext, static_cast<std::int32_t>(length), bytes.get(), &decoded))
-    return kFail;
+  if (!DecodeBase64(ciphertext, static_cast<std::int32_t>(length), bytes, &decoded)) return kFail;
   const auto count = static_cast<std::size_t>(decoded);
-  const Status status = m_provider.load()->run(key, bytes.get(), count);
-  if (status != kOk) return status;
-  const unsigned char *zero = std::find(bytes.get(), bytes.get() + count, 0);
-  result.assign(reinterpret_cast<const char *>(bytes.get()),
-                static_cast<std::size_t>(zero - bytes.get()));
-  Wipe(bytes.get(), count);
+  const Status status = m_provider.load()->run(key, bytes, count);
+  if (status != kOk) {
+    Wipe(bytes, count);
+    return status;
+  }
+  const auto message = static_cast<std::size_t>(std::find(bytes, bytes + count, 0) - bytes);
+  // What follows the terminator is not the message.
+  Wipe(bytes + message, count - message);
+  EndText(text, message);
+  result = std::move(text);
   return kOk;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/host_buffer.h"
 #include "common/lock.h"
 #include "common/status.h"
 #include "provider/provider.h"
@@ -42,6 +43,10 @@ class CEncryptEngine {
   Status EncryptString(const char *password, const char *message, std::string &result);
   // Decrypts up to the first zero byte.  A wrong password is not detected.
   Status DecryptString(const char *password, const char *ciphertext, std::string &result);
+  // The same into a buffer for the host: the text, and a zero byte after it
+  // that size() does not count; no copy of the result is made.
+  Status EncryptString(const char *password, const char *message, HostBuffer &result);
+  Status DecryptString(const char *password, const char *ciphertext, HostBuffer &result);
 
   // The message key of a password: the password encrypted under itself, the
   // text reversed, encrypted again under the password and reversed again;
@@ -54,8 +59,10 @@ class CEncryptEngine {
   // empty `password` or `text`.  The key is destroyed afterwards.
   template <typename Use>
   Status WithPasswordKey(const char *password, const char *text, Use use);
-  Status EncryptWithKey(provider::Key key, const char *message, std::string &result);
-  Status DecryptWithKey(provider::Key key, const char *ciphertext, std::string &result);
+  template <typename Text>
+  Status EncryptWithKey(provider::Key key, const char *message, Text &result);
+  template <typename Text>
+  Status DecryptWithKey(provider::Key key, const char *ciphertext, Text &result);
 
   Lock m_lock;
   std::atomic<provider::Context> hProv{0};
