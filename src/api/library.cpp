@@ -1,6 +1,5 @@
 #include "api/library.h"
 
-#include <cstring>
 #include <mutex>
 
 #ifndef _WIN32
@@ -23,11 +22,7 @@ bool EnsureInitialized(CEncryptEngine &engine, DefaultMessageKey &state) {
   // Only its message key is kept.
   std::string text = config::DefaultPassphrase();
   const WipedOnExit wipe(text);
-  std::string key;
-  const WipedOnExit wipeKey(key);
-  if (engine.MakeMessageKey(text.c_str(), key) != kOk) return false;
-  if (key.size() > kMessageKeyLength) return false;
-  std::memcpy(state.messageKey, key.c_str(), key.size() + 1);
+  if (engine.MakeMessageKey(text.c_str(), state.messageKey) != kOk) return false;
   state.initialized.store(true, std::memory_order_release);
   return true;
 }

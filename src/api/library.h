@@ -9,7 +9,6 @@
 #include <string>
 
 #include "common/lock.h"
-#include "common/wipe.h"
 #include "message/encrypt_engine.h"
 
 namespace sealwort {
@@ -21,12 +20,11 @@ namespace sealwort {
 // here, in cache lines of its own, where no write by the host or the heap
 // beside it can take them from the threads' caches.
 struct alignas(64) DefaultMessageKey {
-  ~DefaultMessageKey() { Wipe(messageKey, sizeof messageKey); }
   Lock lock;  // serializes initialization; never held by a cipher call
   std::atomic<bool> initialized{false};
   // The passphrase's message key: a constant, so made once here rather
   // than by every password-less call.  Empty until then.
-  char messageKey[kMessageKeyLength + 1] = {};
+  MessageKeyText messageKey;
 };
 
 extern CEncryptEngine g_engine;

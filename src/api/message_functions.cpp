@@ -29,7 +29,8 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
     // The message key opens every message of the password: wiped like it.
     const WipedOnExit wipe(passwordKey);
     if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
-    const char *messageKey = withPassword ? passwordKey.c_str() : g_defaultMessageKey.messageKey;
+    const char *messageKey =
+        withPassword ? passwordKey.c_str() : g_defaultMessageKey.messageKey.text;
     // The engine writes the host's buffer itself, and a conversion's own
     // bytes are handed over as they are.
     HostBuffer result;

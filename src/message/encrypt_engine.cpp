@@ -15,6 +15,13 @@ namespace {
 
 bool IsEmpty(const char *text) { return text == nullptr || *text == '\0'; }
 
+// Ends a text within its room at `length` characters.
+void EndText(std::string &text, std::size_t length) { text.resize(length); }
+void EndText(HostBuffer &text, std::size_t length) {
+  text.resize(length);
+  text.data()[length] = '\0';
+}
+
 // Room for a text of `length` characters and the zero byte after it.
 char *TextRoom(std::string &text, std::size_t length) {
   text.resize(length);
@@ -22,16 +29,8 @@ char *TextRoom(std::string &text, std::size_t length) {
 }
 char *TextRoom(HostBuffer &text, std::size_t length) {
   text.resize(length + 1);
-  text.resize(length);
-  text.terminate();
+  EndText(text, length);
   return text.data();
-}
-
-// Ends a text within its room at `length` characters.
-void EndText(std::string &text, std::size_t length) { text.resize(length); }
-void EndText(HostBuffer &text, std::size_t length) {
-  text.resize(length);
-  text.data()[length] = '\0';
 }
 
 // A derived key, destroyed when the call ends, on every path.
@@ -166,6 +165,14 @@ Status CEncryptEngine::MakeMessageKey(const char *password, std::string &key) {
     key = second.substr(start, kMessageKeyLength);
     return kOk;
   });
+}
+
+Status CEncryptEngine::MakeMessageKey(const char *password, MessageKeyText &key) {
+  std::string text;
+  const WipedOnExit wipe(text);
+  const Status status = MakeMessageKey(password, text);
+  if (status == kOk) std::memcpy(key.text, text.c_str(), text.size() + 1);
+  return status;
 }
 
 }  // namespace sealwort

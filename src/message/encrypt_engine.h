@@ -14,6 +14,7 @@
 #include "common/host_buffer.h"
 #include "common/lock.h"
 #include "common/status.h"
+#include "common/wipe.h"
 #include "provider/provider.h"
 #include "sealwort.h"
 
@@ -25,6 +26,16 @@ inline constexpr std::uint64_t kMaxMessageLength = SEALWORT_MAX_MESSAGE_LENGTH;
 
 // The longest message key MakeMessageKey makes.
 inline constexpr std::size_t kMessageKeyLength = 16;
+
+// A message key held in place, not on the heap, for one made once and read
+// by every later pass: its text and zero byte, wiped when it is destroyed.
+struct MessageKeyText {
+  MessageKeyText() = default;
+  MessageKeyText(const MessageKeyText &) = delete;
+  MessageKeyText &operator=(const MessageKeyText &) = delete;
+  ~MessageKeyText() { Wipe(text, sizeof text); }
+  char text[kMessageKeyLength + 1] = {};
+};
 
 class CEncryptEngine {
  public:
@@ -52,6 +63,8 @@ class CEncryptEngine {
   // text reversed, encrypted again under the password and reversed again;
   // its middle 16 characters (all of it when shorter).
   Status MakeMessageKey(const char *password, std::string &key);
+  // The same into a key held in place, written only when the status is 0.
+  Status MakeMessageKey(const char *password, MessageKeyText &key);
 
  private:
   // Runs `use` on the key derived from `password`, after the checks every

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 
-#include "common/wipe.h"
 #include "message/encrypt_engine.h"
 #include "secret_text.h"
 
@@ -18,7 +17,6 @@ namespace sealwort::cli {
 class alignas(64) PasswordCipher {
  public:
   explicit PasswordCipher(const SecretText &password) : password_(password) {}
-  ~PasswordCipher() { Wipe(messageKey_, sizeof messageKey_); }
   PasswordCipher(const PasswordCipher &) = delete;
   PasswordCipher &operator=(const PasswordCipher &) = delete;
 
@@ -37,7 +35,7 @@ class alignas(64) PasswordCipher {
   std::atomic<bool> ready_{false};
   // Set once, before ready_; then every pass on every thread reads it, so
   // it is held here, in the cipher's own cache lines, not on the heap.
-  char messageKey_[kMessageKeyLength + 1] = {};
+  MessageKeyText messageKey_;
 };
 
 }  // namespace sealwort::cli
