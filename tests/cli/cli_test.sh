@@ -3,11 +3,12 @@
 # round trips through files and pipes, every error path with its exit
 # status and one line on standard error, outputs to /dev/full, FIFOs,
 # links and devices, signals, a pseudo-terminal and the user's locale.
-# usage: cli_test.sh PATH_TO_SEALWORT NO_TMPFILE_SHIM  (SEALWORT_SANITIZED=1 for a
-#        sanitizer build, under which the shim cannot be preloaded)
+# usage: cli_test.sh PATH_TO_SEALWORT NO_TMPFILE_SHIM LIBRARY  (SEALWORT_SANITIZED=1
+#        for a sanitizer build, under which the shim cannot be preloaded)
 set -u
 SEALWORT=$(realpath "$1")
 NO_TMPFILE=$(realpath "$2")
+LIBRARY=$(realpath "$3")
 # shellcheck source=harness.sh
 source "$(dirname "$0")/harness.sh"
 
@@ -49,16 +50,46 @@ same "lines round trip" out.txt messages.txt
 "$S" encrypt < messages.txt | "$S" decrypt > piped.txt
 same "pipe round trip" piped.txt messages.txt
 
-# Under a password the plain forms run on the command's own message key;
-# the --utf8 forms (the same bytes for ASCII in a UTF-8 locale) call the
-# library for every line.  2,000 lines of every printable length.
-awk 'BEGIN { srand(11); for (i = 0; i < 2000; i++) { s = ""; n = i % 90 + 1;
-  for (j = 0; j < n; j++) s = s sprintf("%c", 32 + int(rand() * 95)); print s } }' > ascii.txt
-LC_ALL=C.UTF-8 "$S" encrypt --password-file pw.txt < ascii.txt > own_key.txt
-LC_ALL=C.UTF-8 "$S" encrypt --utf8 --password-file pw.txt < ascii.txt > library_key.txt
-same "a run's own message key encrypts as the library does" own_key.txt library_key.txt
-LC_ALL=C.UTF-8 "$S" decrypt --password-file pw.txt < library_key.txt > decrypted.txt
-same "and decrypts what the library made" decrypted.txt ascii.txt
+# Under a password the command runs on its own message key, and --utf8
+# converts through the library's conversions linked into it: every line
+# must be what the library's own functions make of it, in a UTF-8 locale
+# and in ones that lack characters, whose substitutes --lenient takes.
+# 2,000 lines of every printable length, some characters not ASCII.
+awk 'BEGIN { srand(11); split("\303\251 \342\202\254 \346\227\245 \320\226 \303\274", wide, " ");
+  for (i = 0; i < 2000; i++) { s = ""; n = i % 90 + 1;
+    for (j = 0; j < n; j++)
+      s = s (rand() < 0.1 ? wide[1 + int(rand() * 5)] : sprintf("%c", 32 + int(rand() * 95)))
+    print s } }' > mixed.txt
+# A sanitized library loads only into a program built with the sanitizer:
+# there the command's paths run, held to the plain build's comparisons.
+library_lines() {
+  if [ -n "${SEALWORT_SANITIZED:-}" ]; then cat > /dev/null; return; fi
+  python3 "$(dirname "$0")/library_lines.py" "$LIBRARY" "$@"
+}
+like_library() {  # like_library NAME FILE WANT
+  [ -n "${SEALWORT_SANITIZED:-}" ] || same "$@"
+}
+LC_ALL=C.UTF-8 "$S" encrypt --password-file pw.txt < mixed.txt > own_key.txt
+LC_ALL=C.UTF-8 library_lines EncryptMessageWithPassword password < mixed.txt > want.txt
+like_library "a run's own message key encrypts as the library does" own_key.txt want.txt
+LC_ALL=C.UTF-8 "$S" decrypt --password-file pw.txt < own_key.txt > decrypted.txt
+same "and decrypts what it made" decrypted.txt mixed.txt
+LC_ALL=C.UTF-8 "$S" encrypt < mixed.txt > default_key.txt
+for locale in C.UTF-8 en_US.ISO-8859-1 ru_RU.KOI8-R; do
+  STDIN=own_key.txt check "decrypt --utf8 --lenient under $locale" 0 "" -- \
+    env LC_ALL="$locale" "$S" decrypt --utf8 --lenient --password-file pw.txt
+  LC_ALL=$locale library_lines DecryptMessageWithPasswordAndUTF8 password < own_key.txt > local.txt
+  like_library "decrypt --utf8 under $locale is the library's" out.txt local.txt
+  mv out.txt local.txt
+  STDIN=default_key.txt check "decrypt --utf8 --lenient, default passphrase, under $locale" 0 "" -- \
+    env LC_ALL="$locale" "$S" decrypt --utf8 --lenient
+  LC_ALL=$locale library_lines DecryptMessageWithUTF8 < default_key.txt > want.txt
+  like_library "decrypt --utf8 of the default passphrase under $locale is the library's" out.txt want.txt
+  STDIN=local.txt check "encrypt --utf8 under $locale" 0 "" -- \
+    env LC_ALL="$locale" "$S" encrypt --utf8 --password-file pw.txt
+  LC_ALL=$locale library_lines EncryptMessageWithPasswordAndUTF8 password < local.txt > want.txt
+  like_library "encrypt --utf8 under $locale is the library's" out.txt want.txt
+done
 
 # -z: records end with NUL, so any text, line breaks included, round-trips.
 printf 'two\nlines\0\0tab\there\r\n\0' > records.bin

@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string_view>
 
+#include "common/failure.h"
+#include "encoding/codepage.h"
 #include "failure.h"
 #include "message/message_check.h"
 #include "record_reader.h"
@@ -21,28 +25,11 @@ struct RecordFailure : Failure {
   using Failure::Failure;
 };
 
-using Message2 = int (*)(const char *, char **);
-using Message3 = int (*)(const char *, const char *, char **);
-
-// One message through the library, its result appended to `output` and
-// the buffer released here.  A null password selects the default
-// passphrase.
-bool ThroughLibrary(bool decrypt, bool utf8, const char *password, const char *message,
-                    std::string &output) {
+// One message under the default passphrase through the library, its result
+// appended to `output` and the buffer released here.
+bool ThroughLibrary(bool decrypt, const char *message, std::string &output) {
   char *out = nullptr;
-  int ok = 0;
-  if (password == nullptr) {
-    const Message2 f = decrypt ? (utf8 ? Sealwort_DecryptMessageWithUTF8 : Sealwort_DecryptMessage)
-                               : (utf8 ? Sealwort_EncryptMessageWithUTF8 : Sealwort_EncryptMessage);
-    ok = f(message, &out);
-  } else {
-    const Message3 f = decrypt ? (utf8 ? Sealwort_DecryptMessageWithPasswordAndUTF8
-                                       : Sealwort_DecryptMessageWithPassword)
-                               : (utf8 ? Sealwort_EncryptMessageWithPasswordAndUTF8
-                                       : Sealwort_EncryptMessageWithPassword);
-    ok = f(password, message, &out);
-  }
-  if (!ok) return false;
+  if (!(decrypt ? Sealwort_DecryptMessage : Sealwort_EncryptMessage)(message, &out)) return false;
   try {
     output.append(out);
   } catch (...) {
@@ -51,6 +38,20 @@ bool ThroughLibrary(bool decrypt, bool utf8, const char *password, const char *m
   }
   Sealwort_FreeBuffer(out);
   return true;
+}
+
+// --utf8 text through the library's own conversion, linked in, so that it
+// is converted as the library converts it.  A locale the platform cannot
+// convert ends the run: no other record would fare better.
+template <typename Convert, typename Where>
+encoding::Converted Converting(Convert convert, Where where, const char *pass) {
+  try {
+    return convert();
+  } catch (const std::bad_alloc &) {
+    throw RecordFailure(where() + ": " + pass + " failed: memory ran out");
+  } catch (const sealwort::Failure &failure) {
+    throw Failure(std::string("the locale's character set: ") + failure.what());
+  }
 }
 
 }  // namespace
@@ -105,31 +106,37 @@ bool MessagePass::Run(MessageRecord &record, MessageResults &results) {
   }
 }
 
-// One message, its bytes as the library makes them appended to `output`:
-// under a password and as it stands, through the run's own message key;
-// else the library.
-bool MessagePass::Transform(bool decrypt, bool utf8, const char *message, std::string &output) {
-  if (password_ != nullptr && !utf8) {
-    std::string result;
-    if (!(decrypt ? cipher_.Decrypt(message, result) : cipher_.Encrypt(message, result)))
-      return false;
-    output.append(result);
-    return true;
-  }
-  return ThroughLibrary(decrypt, utf8, password_, message, output);
+// One message's cipher bytes as the library makes them, appended to
+// `output`: under a password through the run's own message key, else
+// through the library.
+bool MessagePass::Transform(bool decrypt, const char *message, std::string &output) {
+  if (password_ == nullptr) return ThroughLibrary(decrypt, message, output);
+  std::string result;
+  if (!(decrypt ? cipher_.Decrypt(message, result) : cipher_.Encrypt(message, result)))
+    return false;
+  output.append(result);
+  return true;
 }
 
 void MessagePass::Encrypt(const MessageRecord &record, std::string &output) {
   const auto where = [&] { return Where(record.number); };
-  if (options_.utf8 && !options_.lenient) {
-    const auto *data = reinterpret_cast<const unsigned char *>(record.text);
-    if (const auto bad = FirstInvalidInLocale(data, record.length))
-      throw RecordFailure(where() + " is not valid " + LocaleCharset() + " text at byte " +
-                          std::to_string(*bad + 1) +
-                          " (the locale's character set); --lenient converts it as the "
-                          "library does");
+  const char *message = record.text;
+  std::optional<encoding::Converted> utf8;
+  if (options_.utf8) {
+    if (!options_.lenient) {
+      const auto *data = reinterpret_cast<const unsigned char *>(record.text);
+      if (const auto bad = FirstInvalidInLocale(data, record.length))
+        throw RecordFailure(where() + " is not valid " + LocaleCharset() + " text at byte " +
+                            std::to_string(*bad + 1) +
+                            " (the locale's character set); --lenient converts it as the "
+                            "library does");
+    }
+    message =
+        utf8.emplace(Converting([&] { return encoding::ToUtf8(record.text); }, where, "encryption"))
+            .view()
+            .data();
   }
-  if (!Transform(false, options_.utf8, record.text, output))
+  if (!Transform(false, message, output))
     throw RecordFailure(where() + ": encryption failed: memory ran out");
 }
 
@@ -137,39 +144,42 @@ void MessagePass::Decrypt(const MessageRecord &record, std::string &output,
                           MessageResults &results) {
   const auto where = [&] { return Where(record.number); };
   const std::size_t start = output.size();
-  // The verdict reads the cipher's own bytes, before any conversion; without
-  // --utf8 they are the output.
-  std::string cipherBytes;
-  std::string &into = options_.utf8 ? cipherBytes : output;
-  if (!Transform(true, false, record.text, into))
+  // The checks read the cipher's own bytes; --utf8 converts them after.
+  if (!Transform(true, record.text, output))
     throw RecordFailure(where() + ": decryption failed: memory ran out");
-  const std::string_view bytes =
-      options_.utf8 ? std::string_view(cipherBytes) : std::string_view(output).substr(start);
+  const std::string_view bytes = std::string_view(output).substr(start);
+  const auto *plain = reinterpret_cast<const unsigned char *>(bytes.data());
   const bool verdict = EndsAtTerminator(std::string_view(record.text, record.length), bytes.size());
   if (!verdict) {
     if (!options_.raw) throw RecordFailure(where() + ": " + kWrongPassword);
     WarnAbout(results, where() + ": " + kWrongPassword + "; printed as it decrypts (--raw)");
   }
+  const bool invalidUtf8 = options_.utf8 && !IsValidUtf8(plain, bytes.size());
   // Text the locale cannot show is refused, as encrypt refuses text it
   // cannot read, never transliterated unasked.
-  const auto *plain = reinterpret_cast<const unsigned char *>(bytes.data());
-  if (options_.utf8 && !options_.lenient && verdict && IsValidUtf8(plain, bytes.size()))
+  if (options_.utf8 && !options_.lenient && verdict && !invalidUtf8)
     if (const auto bad = FirstUnrepresentableInLocale(plain, bytes.size()))
       throw RecordFailure(where() + " holds a character at byte " + std::to_string(*bad + 1) +
                           " that " + LocaleCharset() +
                           " (the locale's character set) lacks; --lenient converts it as the "
                           "library does, and without --utf8 its UTF-8 bytes are written");
-  if (options_.utf8 && !Transform(true, true, record.text, output))
-    throw RecordFailure(where() + ": decryption failed: memory ran out");
+  const bool controlBytes = HasControlBytes(plain, bytes.size());
+  if (options_.utf8) {
+    encoding::Converted local = Converting(
+        [&] { return encoding::FromUtf8Bytes(bytes.data(), bytes.size()); }, where, "decryption");
+    if (local.owns()) {
+      output.resize(start);
+      output.append(local.view());
+    }
+  }
   const std::string_view written = std::string_view(output).substr(start);
   if (!options_.null && (written.find('\n') != std::string_view::npos ||
                          (!written.empty() && written.back() == '\r')))
     throw RecordFailure(where() +
                         " decrypts to a message with a line break, which one line cannot "
                         "carry; use -z for records ended by NUL");
-  const bool invalidUtf8 = options_.utf8 && !IsValidUtf8(plain, bytes.size());
   // The verdict has spoken about the password: this is about the text.
-  if (invalidUtf8 || HasControlBytes(plain, bytes.size())) {
+  if (invalidUtf8 || controlBytes) {
     const std::string message =
         where() + " decrypts to " + (invalidUtf8 ? "invalid UTF-8" : "control bytes");
     if (options_.strict) throw RecordFailure(message);

@@ -66,7 +66,7 @@ class alignas(64) MessagePass {
   bool Run(MessageRecord &record, MessageResults &results);
 
  private:
-  bool Transform(bool decrypt, bool utf8, const char *message, std::string &result);
+  bool Transform(bool decrypt, const char *message, std::string &output);
   void Encrypt(const MessageRecord &record, std::string &output);
   void Decrypt(const MessageRecord &record, std::string &output, MessageResults &results);
   void WarnAbout(MessageResults &results, std::string message) const;
