@@ -5,9 +5,9 @@ set(SEALWORT_INTERNAL_INTERFACE
   aes/aes_stream.h                  # AES over files and values of any size, in pieces
   aes/aes_transform.h               # one-shot AES; the key block for a platform cipher
   common/host_buffer.h              # buffers the C interface hands out
-  common/failure.h                  # a conversion the platform refuses
   common/wipe.h                     # wiping passwords and keys
   encoding/codepage.h               # the library's conversions, for the command's --utf8
+  encoding/conversion_failure.h     # a conversion the platform refuses
   encoding/converted.h              # UTF-8 repair, as the library makes it
   encoding/local_charset.h          # the command's view of the locale
   encoding/utf8.h                   # UTF-8 validity

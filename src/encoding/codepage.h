@@ -1,6 +1,6 @@
 // Conversions between the local code page and UTF-8 (text_backend.h says
 // which code page and how content is substituted).  They throw
-// std::bad_alloc when memory runs out and sealwort::Failure when the
+// std::bad_alloc when memory runs out and ConversionFailure when the
 // platform cannot convert the local character set at all.
 #pragma once
 

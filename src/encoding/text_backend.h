@@ -13,7 +13,7 @@
 // unit ("??"), and any other character the target lacks its best-fit
 // equivalent or the default character.  Running out of memory
 // throws std::bad_alloc; a character set the platform does not convert,
-// sealwort::Failure.
+// ConversionFailure.
 #pragma once
 
 #include <cstddef>

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "common/failure.h"
 #include "encoding/codepage.h"
+#include "encoding/conversion_failure.h"
 #include "failure.h"
 #include "message/message_check.h"
 #include "record_reader.h"
@@ -49,7 +49,7 @@ encoding::Converted Converting(Convert convert, Where where, const char *pass) {
     return convert();
   } catch (const std::bad_alloc &) {
     throw RecordFailure(where() + ": " + pass + " failed: memory ran out");
-  } catch (const sealwort::Failure &failure) {
+  } catch (const encoding::ConversionFailure &failure) {
     throw Failure(std::string("the locale's character set: ") + failure.what());
   }
 }

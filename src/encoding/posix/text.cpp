@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
+#include "encoding/conversion_failure.h"
 #include "encoding/local_charset.h"
 #include "encoding/posix/windows_codepages.h"
 #include "encoding/text_backend.h"
@@ -92,7 +92,7 @@ class ConverterPool {
     }
     const iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
-      throw Failure("iconv does not convert " + from + " to " + to);
+      throw ConversionFailure("iconv does not convert " + from + " to " + to);
     try {
       return Lease(*this, Entry{to, from, cd});
     } catch (...) {

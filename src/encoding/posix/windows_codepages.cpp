@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/failure.h"
+#include "encoding/conversion_failure.h"
 
 namespace sealwort::encoding {
 
@@ -62,11 +62,11 @@ class Reader {
     return word;
   }
   static unsigned Hex(std::string_view word) {
-    if (word.empty() || word.size() > 5) throw Failure("malformed code page table");
+    if (word.empty() || word.size() > 5) throw ConversionFailure("malformed code page table");
     unsigned value = 0;
     for (const char c : word) {
       const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (digit < 0) throw Failure("malformed code page table");
+      if (digit < 0) throw ConversionFailure("malformed code page table");
       value = value * 16 + static_cast<unsigned>(digit);
     }
     return value;
@@ -95,12 +95,12 @@ WindowsCodePage::WindowsCodePage(const char *table) : back(65536, kUnset) {
   unsigned defaultChar = '?';
   const auto set = [&](unsigned code, unsigned unit) {
     if ((unit >= 0xD800 && unit < 0xE000) || unit > 0xFFFF)
-      throw Failure("malformed code page table");
+      throw ConversionFailure("malformed code page table");
     if (code < 0x100) {
       single[code] = static_cast<std::uint16_t>(unit);
     } else {
       if (code < 0x8000 || unit == 0 || !lead[code >> 8])
-        throw Failure("malformed code page table");
+        throw ConversionFailure("malformed code page table");
       pairs[code - 0x8000] = static_cast<std::uint16_t>(unit);
     }
   };
@@ -121,7 +121,8 @@ WindowsCodePage::WindowsCodePage(const char *table) : back(65536, kUnset) {
       supplementary[1] = static_cast<unsigned char>(two);
     } else if (kind == "lead") {
       const unsigned first = in.HexWord(), last = in.HexWord();
-      if (first < 0x80 || last > 0xFE || first > last) throw Failure("malformed code page table");
+      if (first < 0x80 || last > 0xFE || first > last)
+        throw ConversionFailure("malformed code page table");
       for (unsigned b = first; b <= last; ++b) lead[b] = true;
       pairs.assign(0x8000, 0);
     } else if (kind == "row") {
@@ -142,7 +143,7 @@ WindowsCodePage::WindowsCodePage(const char *table) : back(65536, kUnset) {
       const std::string_view count = in.Word();
       const bool fixed = !count.empty() && count[0] == '=';
       const unsigned n = Reader::Hex(fixed ? count.substr(1) : count);
-      if (unit + n > 65536) throw Failure("malformed code page table");
+      if (unit + n > 65536) throw ConversionFailure("malformed code page table");
       backs.push_back({unit, code, n, fixed});
     }
   }
@@ -182,7 +183,7 @@ const WindowsCodePage *WindowsCodePageNumbered(unsigned number) {
                    [i] { pages[i] = std::make_unique<const WindowsCodePage>(kTables[i]); });
     return pages[i].get();
   }
-  throw Failure("no table for code page " + std::to_string(number));
+  throw ConversionFailure("no table for code page " + std::to_string(number));
 }
 
 Converted ToUtf8(const WindowsCodePage &page, const char *source, std::size_t count) {

@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "common/failure.h"
+#include "encoding/conversion_failure.h"
 #include "encoding/text_backend.h"
 
 namespace sealwort::encoding {
@@ -24,28 +24,29 @@ namespace {
 UINT LocalCodePage() { return ::AreFileApisANSI() ? ::GetACP() : ::GetOEMCP(); }
 
 int Length(std::size_t count) {
-  if (count > static_cast<std::size_t>(INT_MAX)) throw Failure("text too long to convert");
+  if (count > static_cast<std::size_t>(INT_MAX))
+    throw ConversionFailure("text too long to convert");
   return static_cast<int>(count);
 }
 
 std::vector<WCHAR> ToWide(UINT from, const char *source, std::size_t count) {
   const int length = Length(count);
   const int units = ::MultiByteToWideChar(from, 0, source, length, nullptr, 0);
-  if (units <= 0) throw Failure("MultiByteToWideChar failed");
+  if (units <= 0) throw ConversionFailure("MultiByteToWideChar failed");
   std::vector<WCHAR> wide(static_cast<std::size_t>(units));
   if (::MultiByteToWideChar(from, 0, source, length, wide.data(), units) != units)
-    throw Failure("MultiByteToWideChar failed");
+    throw ConversionFailure("MultiByteToWideChar failed");
   return wide;
 }
 
 HostBuffer FromWide(UINT to, const std::vector<WCHAR> &wide) {
   const int units = Length(wide.size());
   const int bytes = ::WideCharToMultiByte(to, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) throw Failure("WideCharToMultiByte failed");
+  if (bytes <= 0) throw ConversionFailure("WideCharToMultiByte failed");
   HostBuffer target(static_cast<std::size_t>(bytes));
   if (::WideCharToMultiByte(to, 0, wide.data(), units, target.data(), bytes, nullptr, nullptr) !=
       bytes)
-    throw Failure("WideCharToMultiByte failed");
+    throw ConversionFailure("WideCharToMultiByte failed");
   return target;
 }
 
@@ -76,7 +77,7 @@ std::vector<WCHAR> DoubleByteToWide(UINT from, const char *source, std::size_t c
       continue;
     }
     const int n = ::MultiByteToWideChar(from, 0, source + i, 1, pair, 2);
-    if (n <= 0) throw Failure("MultiByteToWideChar failed");
+    if (n <= 0) throw ConversionFailure("MultiByteToWideChar failed");
     wide.insert(wide.end(), pair, pair + n);
     i += 1;
   }
