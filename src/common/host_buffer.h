@@ -1,7 +1,7 @@
 // A buffer handed to the host, who releases it with Sealwort_FreeBuffer.
 // Its first size() bytes are the result; the area may be longer than that.
-// Large areas are mapped in huge pages where the platform has them, so
-// that filling a fresh result costs few page faults (host_buffer.cpp).
+// Large areas cost few page faults to fill (host_buffer.cpp): Linux maps
+// them in huge pages, and Windows reuses the last one released.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,11 @@
 /* Loads and unloads Sealwort.dll CYCLES times, with message, UTF-8 and AES
  * calls from 4 threads each time, and fails unless what the process holds
  * stays flat over the second half of the cycles: the next handle value,
- * and the private memory.  (Over the first, Wine's heap is still settling:
- * by a different amount in every run, up to a few hundred KiB.)  Each cycle used to leave 4
- * handles and 5 KiB, and a thread-local slot that ran out after about a
- * thousand cycles.
+ * and the private memory, a large result's kept area included.  (Over the
+ * first, Wine's heap is still settling: by a different amount in every
+ * run, up to a few hundred KiB.)  Each cycle used to leave 4 handles and
+ * 5 KiB, and a thread-local slot that ran out after about a thousand
+ * cycles.
  *
  * usage: load_cycles LIBRARY CYCLES */
 #include <windows.h>
@@ -49,6 +50,20 @@ static DWORD WINAPI Calls(LPVOID unused) {
   return 0;
 }
 
+/* A result large enough for the DLL to keep its area once released, which
+ * the unload must give back. */
+static int LargeResult(void) {
+  static unsigned char data[2u << 20];
+  unsigned char *bytes = NULL;
+  int32_t length = 0;
+  if (g_aes(data, (int32_t)sizeof data, (const unsigned char *)"key", 3, &bytes, &length) != 1) {
+    fprintf(stderr, "load_cycles: a 2 MiB AES call failed\n");
+    return 0;
+  }
+  g_release(bytes);
+  return 1;
+}
+
 static int Cycle(const char *path) {
   HANDLE threads[4];
   int i;
@@ -77,6 +92,7 @@ static int Cycle(const char *path) {
   Calls(NULL);
   WaitForMultipleObjects(4, threads, TRUE, INFINITE);
   for (i = 0; i < 4; ++i) CloseHandle(threads[i]);
+  if (!LargeResult()) return 0;
   if (!FreeLibrary(library)) {
     fprintf(stderr, "load_cycles: FreeLibrary failed (error %lu)\n", GetLastError());
     return 0;
