@@ -257,7 +257,8 @@ void FloorEncryptMessage(benchmark::State &state) { FloorMessage(state, false); 
 void FloorDecryptMessage(benchmark::State &state) { FloorMessage(state, true); }
 
 // The password-less functions against a floor of their one cipher pass:
-// the default passphrase's message key is a constant, made beforehand.
+// the default passphrase's message key and its RC4 key schedule are
+// constants, made beforehand.
 void SealwortEncryptMessageDefault(benchmark::State &state) {
   const std::string message = Message(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
@@ -275,9 +276,10 @@ void FloorEncryptMessageDefault(benchmark::State &state) {
   std::vector<char> out(message.size() * 2 + 256), s1(256), s2(256);
   const MessageKey messageKey = FloorMessageKey(sealwort::config::DefaultPassphrase().c_str(),
                                                 work.data(), s1.data(), s2.data());
+  const RC4_KEY key = FloorKey(messageKey.data());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FloorEncrypt(FloorKey(messageKey.data()), message.c_str(),
-                                          message.size(), work.data(), out.data()));
+    benchmark::DoNotOptimize(
+        FloorEncrypt(key, message.c_str(), message.size(), work.data(), out.data()));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());

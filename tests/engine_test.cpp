@@ -2,11 +2,13 @@
 // (against OpenSSL's MD5 and RC4), and its statuses.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 
 #include "message/base64.h"
 #include "message/encrypt_engine.h"
+#include "provider/provider.h"
 #include "support/bytes.h"
 #include "support/counting_provider.h"
 #ifdef SEALWORT_TEST_HAVE_OPENSSL
@@ -112,14 +114,69 @@ TEST_F(EngineTest, MessagesTooLongForTheFormatFailInsteadOfOverflowing) {
   EXPECT_EQ(result, "untouched");
 }
 
+std::atomic<int> g_derivations{0};
+
+Status CountedDerivation(provider::Context context, const unsigned char *password,
+                         std::size_t length, provider::Key *key) {
+  ++g_derivations;
+  return provider::Platform().deriveKey(context, password, length, key);
+}
+
+// A prepared key passes as its message key does, both ways and into both
+// kinds of result; where the provider's keys are shared its cipher key is
+// derived once for all its passes, else once for each.
+TEST(PreparedKeys, PassAsTheirMessageKeysDerivingOnceWhereKeysAreShared) {
+  const std::string longMessage(5000, 'm');
+  for (const bool shared : {true, false}) {
+    provider::Provider counted = provider::Platform();
+    counted.deriveKey = CountedDerivation;
+    counted.sharedKeys = shared;
+    provider::Use(&counted);
+    {
+      CEncryptEngine engine;
+      ASSERT_EQ(engine.Init(), kOk);
+      for (const char *password : {"a", "password", "erHilcRlngDrYtq6apMc4R-ge48DaatmaK2D"}) {
+        std::string messageKey;
+        ASSERT_EQ(engine.MakeMessageKey(password, messageKey), kOk);
+        PreparedKey key;
+        ASSERT_EQ(engine.PrepareKey(password, key), kOk);
+        const int before = g_derivations.load();
+        for (const char *message : {"x", "Hello, world", longMessage.c_str()}) {
+          std::string want, text, plain;
+          ASSERT_EQ(engine.EncryptString(messageKey.c_str(), message, want), kOk);
+          ASSERT_EQ(engine.EncryptString(key, message, text), kOk);
+          EXPECT_EQ(text, want) << password << " " << shared;
+          ASSERT_EQ(engine.DecryptString(key, want.c_str(), plain), kOk);
+          EXPECT_EQ(plain, message);
+          HostBuffer hostText, hostPlain;
+          ASSERT_EQ(engine.EncryptString(key, message, hostText), kOk);
+          EXPECT_STREQ(hostText.data(), want.c_str());
+          ASSERT_EQ(engine.DecryptString(key, want.c_str(), hostPlain), kOk);
+          EXPECT_STREQ(hostPlain.data(), message);
+        }
+        // Each message: one derivation for its pass under the message key.
+        EXPECT_EQ(g_derivations.load() - before, shared ? 3 : 3 * 5) << password;
+      }
+    }
+    provider::Use(nullptr);
+  }
+}
+
 TEST(EngineStatus, ArgumentsAndReadiness) {
   CEncryptEngine engine;
   std::string result = "untouched";
+  PreparedKey key;
   // Before Init every call is E_FAIL, even with empty arguments.
   EXPECT_EQ(engine.EncryptString("pw", "m", result), kFail);
   EXPECT_EQ(engine.DecryptString("", "", result), kFail);
   EXPECT_EQ(engine.MakeMessageKey("pw", result), kFail);
+  EXPECT_EQ(engine.PrepareKey("pw", key), kFail);
+  EXPECT_EQ(engine.EncryptString(key, "m", result), kFail);
   ASSERT_EQ(engine.Init(), kOk);
+  // A key never prepared is no key.
+  EXPECT_EQ(engine.EncryptString(key, "m", result), kInvalidArg);
+  EXPECT_EQ(engine.DecryptString(key, "Zm9v", result), kInvalidArg);
+  ASSERT_EQ(engine.PrepareKey("pw", key), kOk);
   const char *bad[] = {nullptr, ""};
   for (const char *b : bad) {
     EXPECT_EQ(engine.EncryptString(b, "m", result), kInvalidArg);
@@ -127,6 +184,8 @@ TEST(EngineStatus, ArgumentsAndReadiness) {
     EXPECT_EQ(engine.DecryptString(b, "Zm9v", result), kInvalidArg);
     EXPECT_EQ(engine.DecryptString("pw", b, result), kInvalidArg);
     EXPECT_EQ(engine.MakeMessageKey(b, result), kInvalidArg);
+    EXPECT_EQ(engine.EncryptString(key, b, result), kInvalidArg);
+    EXPECT_EQ(engine.DecryptString(key, b, result), kInvalidArg);
   }
   EXPECT_EQ(result, "untouched");
 }

@@ -37,7 +37,7 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   EXPECT_EQ(Sealwort_EncryptMessageWithPassword("pw", "x", &text), 0);
   EXPECT_EQ(text, nullptr);
   EXPECT_FALSE(g_defaultMessageKey.initialized.load());
-  EXPECT_EQ(g_defaultMessageKey.messageKey.text[0], '\0');
+  EXPECT_FALSE(g_defaultMessageKey.messageKey.prepared());
   EXPECT_EQ(AcquiredContexts(), 0);
 
   // Racing first calls: one context between them, every result right.

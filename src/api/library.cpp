@@ -22,7 +22,7 @@ bool EnsureInitialized(CEncryptEngine &engine, DefaultMessageKey &state) {
   // Only its message key is kept.
   std::string text = config::DefaultPassphrase();
   const WipedOnExit wipe(text);
-  if (engine.MakeMessageKey(text.c_str(), state.messageKey) != kOk) return false;
+  if (engine.PrepareKey(text.c_str(), state.messageKey) != kOk) return false;
   state.initialized.store(true, std::memory_order_release);
   return true;
 }

@@ -22,9 +22,9 @@ namespace sealwort {
 struct alignas(64) DefaultMessageKey {
   Lock lock;  // serializes initialization; never held by a cipher call
   std::atomic<bool> initialized{false};
-  // The passphrase's message key: a constant, so made once here rather
-  // than by every password-less call.  Empty until then.
-  MessageKeyText messageKey;
+  // The passphrase's message key: a constant, so made ready once here
+  // rather than by every password-less call.  Empty until then.
+  PreparedKey messageKey;
 };
 
 extern CEncryptEngine g_engine;

@@ -25,18 +25,23 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
     std::optional<encoding::Converted> utf8Message;
     if (direction == Direction::Encrypt && text == Text::Utf8)
       message = utf8Message.emplace(encoding::ToUtf8(pszMessage)).view().data();
-    std::string passwordKey;
-    // The message key opens every message of the password: wiped like it.
-    const WipedOnExit wipe(passwordKey);
-    if (withPassword && g_engine.MakeMessageKey(password, passwordKey) != kOk) return false;
-    const char *messageKey =
-        withPassword ? passwordKey.c_str() : g_defaultMessageKey.messageKey.text;
     // The engine writes the host's buffer itself, and a conversion's own
     // bytes are handed over as they are.
     HostBuffer result;
-    const Status status = direction == Direction::Encrypt
-                              ? g_engine.EncryptString(messageKey, message, result)
-                              : g_engine.DecryptString(messageKey, message, result);
+    const auto pass = [&](const auto &key) {
+      return direction == Direction::Encrypt ? g_engine.EncryptString(key, message, result)
+                                             : g_engine.DecryptString(key, message, result);
+    };
+    Status status = kOk;
+    if (withPassword) {
+      std::string passwordKey;
+      // The message key opens every message of the password: wiped like it.
+      const WipedOnExit wipe(passwordKey);
+      status = g_engine.MakeMessageKey(password, passwordKey);
+      if (status == kOk) status = pass(passwordKey.c_str());
+    } else {
+      status = pass(g_defaultMessageKey.messageKey);
+    }
     if (status != kOk) return false;
     if (direction == Direction::Decrypt && text == Text::Utf8) {
       encoding::Converted local = encoding::FromUtf8(result.data());

@@ -52,6 +52,10 @@ class KeyHandle {
 
 }  // namespace
 
+PreparedKey::~PreparedKey() {
+  if (key_ != 0) provider_->destroyKey(key_);
+}
+
 CEncryptEngine::~CEncryptEngine() {
   const provider::Context context = hProv.exchange(0);
   if (context != 0) m_provider.load()->release(context);
@@ -81,6 +85,14 @@ Status CEncryptEngine::WithPasswordKey(const char *password, const char *text, U
   return use(key.get());
 }
 
+template <typename Use>
+Status CEncryptEngine::WithPreparedKey(const PreparedKey &key, const char *text, Use use) {
+  if (key.key_ == 0) return WithPasswordKey(key.messageKey_.text, text, use);
+  if (hProv.load() == 0) return kFail;
+  if (IsEmpty(text)) return kInvalidArg;
+  return use(key.key_);
+}
+
 Status CEncryptEngine::EncryptString(const char *password, const char *message,
                                      std::string &result) {
   return WithPasswordKey(password, message,
@@ -105,6 +117,30 @@ Status CEncryptEngine::DecryptString(const char *password, const char *ciphertex
   return WithPasswordKey(password, ciphertext, [&](provider::Key key) {
     return DecryptWithKey(key, ciphertext, result);
   });
+}
+
+Status CEncryptEngine::EncryptString(const PreparedKey &key, const char *message,
+                                     std::string &result) {
+  return WithPreparedKey(key, message,
+                         [&](provider::Key k) { return EncryptWithKey(k, message, result); });
+}
+
+Status CEncryptEngine::EncryptString(const PreparedKey &key, const char *message,
+                                     HostBuffer &result) {
+  return WithPreparedKey(key, message,
+                         [&](provider::Key k) { return EncryptWithKey(k, message, result); });
+}
+
+Status CEncryptEngine::DecryptString(const PreparedKey &key, const char *ciphertext,
+                                     std::string &result) {
+  return WithPreparedKey(key, ciphertext,
+                         [&](provider::Key k) { return DecryptWithKey(k, ciphertext, result); });
+}
+
+Status CEncryptEngine::DecryptString(const PreparedKey &key, const char *ciphertext,
+                                     HostBuffer &result) {
+  return WithPreparedKey(key, ciphertext,
+                         [&](provider::Key k) { return DecryptWithKey(k, ciphertext, result); });
 }
 
 template <typename Text>
@@ -167,12 +203,23 @@ Status CEncryptEngine::MakeMessageKey(const char *password, std::string &key) {
   });
 }
 
-Status CEncryptEngine::MakeMessageKey(const char *password, MessageKeyText &key) {
+Status CEncryptEngine::PrepareKey(const char *password, PreparedKey &key) {
   std::string text;
   const WipedOnExit wipe(text);
-  const Status status = MakeMessageKey(password, text);
-  if (status == kOk) std::memcpy(key.text, text.c_str(), text.size() + 1);
-  return status;
+  Status status = MakeMessageKey(password, text);
+  if (status != kOk) return status;
+  const provider::Provider &p = *m_provider.load();
+  provider::Key derived = 0;
+  if (p.sharedKeys) {
+    status = p.deriveKey(hProv.load(), reinterpret_cast<const unsigned char *>(text.data()),
+                         text.size(), &derived);
+    if (status != kOk) return status;
+  }
+  if (key.key_ != 0) key.provider_->destroyKey(key.key_);
+  std::memcpy(key.messageKey_.text, text.c_str(), text.size() + 1);
+  key.provider_ = &p;
+  key.key_ = derived;
+  return kOk;
 }
 
 }  // namespace sealwort

@@ -37,6 +37,26 @@ struct MessageKeyText {
   char text[kMessageKeyLength + 1] = {};
 };
 
+// A message key made ready for any number of passes: its text and, where
+// the provider's keys are shared (Provider::sharedKeys), the cipher key
+// derived from it, once, for every pass on every thread, where each pass
+// would derive it anew.  PrepareKey sets it once; then it is only read.
+class PreparedKey {
+ public:
+  PreparedKey() = default;
+  PreparedKey(const PreparedKey &) = delete;
+  PreparedKey &operator=(const PreparedKey &) = delete;
+  ~PreparedKey();
+
+  bool prepared() const { return messageKey_.text[0] != '\0'; }
+
+ private:
+  friend class CEncryptEngine;
+  MessageKeyText messageKey_;
+  const provider::Provider *provider_ = nullptr;  // the one that derived key_
+  provider::Key key_ = 0;
+};
+
 class CEncryptEngine {
  public:
   CEncryptEngine() = default;
@@ -63,8 +83,15 @@ class CEncryptEngine {
   // text reversed, encrypted again under the password and reversed again;
   // its middle 16 characters (all of it when shorter).
   Status MakeMessageKey(const char *password, std::string &key);
-  // The same into a key held in place, written only when the status is 0.
-  Status MakeMessageKey(const char *password, MessageKeyText &key);
+  // The message key of `password` made ready in `key`, which is written
+  // only when the status is 0 and must not be in use.
+  Status PrepareKey(const char *password, PreparedKey &key);
+  // Passes under a prepared key, as the forms above under its message key;
+  // a key never prepared gives kInvalidArg.
+  Status EncryptString(const PreparedKey &key, const char *message, std::string &result);
+  Status DecryptString(const PreparedKey &key, const char *ciphertext, std::string &result);
+  Status EncryptString(const PreparedKey &key, const char *message, HostBuffer &result);
+  Status DecryptString(const PreparedKey &key, const char *ciphertext, HostBuffer &result);
 
  private:
   // Runs `use` on the key derived from `password`, after the checks every
@@ -72,6 +99,9 @@ class CEncryptEngine {
   // empty `password` or `text`.  The key is destroyed afterwards.
   template <typename Use>
   Status WithPasswordKey(const char *password, const char *text, Use use);
+  // The same with a prepared key's cipher key, or its message key's.
+  template <typename Use>
+  Status WithPreparedKey(const PreparedKey &key, const char *text, Use use);
   template <typename Text>
   Status EncryptWithKey(provider::Key key, const char *message, Text &result);
   template <typename Text>

@@ -27,6 +27,10 @@ struct Provider {
   // Encrypts or decrypts (RC4 is its own inverse) `length` bytes in place,
   // the keystream taken from its first byte.
   Status (*run)(Key key, unsigned char *data, std::size_t length);
+  // Whether `run` leaves a key as it found it, so that one key serves any
+  // number of passes on any threads at once; else each pass needs a key
+  // of its own.
+  bool sharedKeys;
 };
 
 // The platform's provider.

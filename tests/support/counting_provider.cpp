@@ -47,7 +47,8 @@ Status Run(provider::Key key, unsigned char *data, std::size_t length) {
   return provider::Platform().run(key, data, length);
 }
 
-const provider::Provider kCounting{Acquire, Release, DeriveKey, DestroyKey, Run};
+// Each pass derives its own key, as a provider's whose keys hold state.
+const provider::Provider kCounting{Acquire, Release, DeriveKey, DestroyKey, Run, false};
 
 }  // namespace
 

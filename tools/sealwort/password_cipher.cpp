@@ -9,7 +9,7 @@ bool PasswordCipher::Ready() {
   const std::lock_guard<std::mutex> hold(making_);
   if (ready_.load(std::memory_order_relaxed)) return true;
   if (engine_.Init() != kOk) return false;
-  if (engine_.MakeMessageKey(password_.c_str(), messageKey_) != kOk) return false;
+  if (engine_.PrepareKey(password_.c_str(), messageKey_) != kOk) return false;
   ready_.store(true, std::memory_order_release);
   return true;
 }
@@ -17,7 +17,7 @@ bool PasswordCipher::Ready() {
 // Running out of memory is a failed pass, as the library reports it.
 bool PasswordCipher::Encrypt(const char *message, std::string &result) {
   try {
-    return Ready() && engine_.EncryptString(messageKey_.text, message, result) == kOk;
+    return Ready() && engine_.EncryptString(messageKey_, message, result) == kOk;
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -25,7 +25,7 @@ bool PasswordCipher::Encrypt(const char *message, std::string &result) {
 
 bool PasswordCipher::Decrypt(const char *ciphertext, std::string &result) {
   try {
-    return Ready() && engine_.DecryptString(messageKey_.text, ciphertext, result) == kOk;
+    return Ready() && engine_.DecryptString(messageKey_, ciphertext, result) == kOk;
   } catch (const std::bad_alloc &) {
     return false;
   }

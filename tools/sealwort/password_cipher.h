@@ -1,7 +1,8 @@
 // Message passes under one password for a whole run, through the library's
 // own message engine (linked into the command): its message key is made
-// once, where each call of Sealwort_*WithPassword makes it anew, the
-// larger part of a short message's cost.  The bytes are the library's.
+// once and its cipher key derived once, where each call of
+// Sealwort_*WithPassword makes both anew, the larger part of a short
+// message's cost.  The bytes are the library's.
 // Any number of threads may share one.
 #pragma once
 
@@ -34,8 +35,8 @@ class alignas(64) PasswordCipher {
   std::mutex making_;
   std::atomic<bool> ready_{false};
   // Set once, before ready_; then every pass on every thread reads it, so
-  // it is held here, in the cipher's own cache lines, not on the heap.
-  MessageKeyText messageKey_;
+  // it is held here, in the cipher's own cache lines.
+  PreparedKey messageKey_;
 };
 
 }  // namespace sealwort::cli

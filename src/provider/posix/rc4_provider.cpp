@@ -104,7 +104,8 @@ Status Run(Key key, unsigned char *data, std::size_t length) {
   return kOk;
 }
 
-constexpr Provider kRc4Provider{Acquire, Release, DeriveKey, DestroyKey, Run};
+// A pass reads the key's permutation into a copy of its own.
+constexpr Provider kRc4Provider{Acquire, Release, DeriveKey, DestroyKey, Run, true};
 
 }  // namespace
 

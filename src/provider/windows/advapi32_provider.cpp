@@ -63,7 +63,8 @@ Status Run(Key key, unsigned char *data, std::size_t length) {
   return done == length ? kOk : kFail;
 }
 
-constexpr Provider kAdvapi32{Acquire, Release, DeriveKey, DestroyKey, Run};
+// A CryptoAPI key holds the state of its keystream.
+constexpr Provider kAdvapi32{Acquire, Release, DeriveKey, DestroyKey, Run, false};
 
 }  // namespace
 
