@@ -26,6 +26,7 @@ namespace {
 // bytes; two are held at once while threads work.
 constexpr std::size_t kBatchRecords = 8192;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+static_assert(kBatchBytes >= RecordReader::kBufferBytes);
 // A worker takes this many records at a time, their results one piece.
 constexpr std::size_t kPieceRecords = 32;
 // An input that ends within its first batch with no more records than
@@ -146,17 +147,18 @@ class BatchReader {
           batch.last = true;
           break;
         }
+        const std::string_view read = reader_.text();
         MessageRecord record;
-        record.length = record_.size();
+        record.length = read.size();
         record.number = number_++;
         record.holdsNul = reader_.holdsNul();
         record.tooLong = reader_.tooLong();
         batch.offsets.push_back(batch.text.size());
-        if (record_.size() > kBatchBytes) {
-          batch.longText.swap(record_);
+        if (read.size() > kBatchBytes) {
+          batch.longText.swap(record_);  // longer than a read: the reader holds it there
           std::string().swap(record_);
         } else {
-          batch.text.append(record_);
+          batch.text.append(read);
           batch.text.push_back('\0');
         }
         batch.records.push_back(record);

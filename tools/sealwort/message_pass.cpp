@@ -1,7 +1,6 @@
 #include "message_pass.h"
 
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -82,7 +81,9 @@ bool MessagePass::Run(MessageRecord &record, MessageResults &results) {
       if (record.number > 0 && !options_.null && record.length > 0 &&
           record.text[record.length - 1] == '\r')
         record.text[--record.length] = '\0';
-      if (record.holdsNul || std::memchr(record.text, '\0', record.length) != nullptr)
+      // Only a line can hold one: a -z record ends at it, an argument is a
+      // C string.
+      if (record.holdsNul)
         throw RecordFailure(Where(record.number) +
                             " holds a NUL byte, which a message cannot carry");
       if (record.length > 0) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "failure.h"
@@ -24,17 +25,46 @@ inline std::string TooLong(const std::string &name, std::size_t limit) {
 // without being held, in bounded memory.
 class RecordReader {
  public:
+  // What one read asks for.  A record longer than this is always held in
+  // the `record` that Next fills.
+  static constexpr std::size_t kBufferBytes = 64 * 1024;
+
   RecordReader(Input &in, char end, std::size_t limit, std::size_t slack, bool stop)
-      : in_(in), end_(end), limit_(limit), slack_(slack), stop_(stop), buffer_(64 * 1024) {}
+      : in_(in), end_(end), limit_(limit), slack_(slack), stop_(stop), buffer_(kBufferBytes) {}
 
   bool holdsNul() const { return holdsNul_; }
   bool tooLong() const { return tooLong_; }
+  // The record Next read: where it lay whole in the read buffer, a view of
+  // it there, valid until the next call; else of the `record` it filled.
+  std::string_view text() const { return text_; }
 
   // `name` names the record in a failure.
   template <typename Name>
   bool Next(std::string &record, Name name) {
-    record.clear();
     holdsNul_ = tooLong_ = false;
+    // Most records lie whole in the buffer, within the limit and without a
+    // NUL byte: they are read where they are, not copied.
+    if (position_ < length_) {
+      const char *start = buffer_.data() + position_;
+      const auto *stop = static_cast<const char *>(std::memchr(start, end_, length_ - position_));
+      const std::size_t take = stop != nullptr ? static_cast<std::size_t>(stop - start) : 0;
+      if (stop != nullptr && take <= limit_ &&
+          (end_ == '\0' || std::memchr(start, '\0', take) == nullptr)) {
+        position_ += take + 1;
+        text_ = std::string_view(start, take);
+        return true;
+      }
+    }
+    const bool got = ReadPieces(record, name);
+    text_ = record;
+    return got;
+  }
+
+ private:
+  // A record in pieces, as the reads give them, into `record`.
+  template <typename Name>
+  bool ReadPieces(std::string &record, Name name) {
+    record.clear();
     bool any = false;
     for (;;) {
       if (position_ == length_) {
@@ -66,7 +96,6 @@ class RecordReader {
     }
   }
 
- private:
   Input &in_;
   char end_;
   // A long record gets room for the longest at once: its pages are touched
@@ -105,6 +134,7 @@ class RecordReader {
   std::vector<char> buffer_;
   std::size_t position_ = 0, length_ = 0;
   bool holdsNul_ = false, tooLong_ = false;
+  std::string_view text_;
 };
 
 }  // namespace sealwort::cli
