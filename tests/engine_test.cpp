@@ -142,20 +142,16 @@ TEST(PreparedKeys, PassAsTheirMessageKeysDerivingOnceWhereKeysAreShared) {
         ASSERT_EQ(engine.PrepareKey(password, key), kOk);
         const int before = g_derivations.load();
         for (const char *message : {"x", "Hello, world", longMessage.c_str()}) {
-          std::string want, text, plain;
+          std::string want;
           ASSERT_EQ(engine.EncryptString(messageKey.c_str(), message, want), kOk);
+          HostBuffer text, plain;
           ASSERT_EQ(engine.EncryptString(key, message, text), kOk);
-          EXPECT_EQ(text, want) << password << " " << shared;
+          EXPECT_EQ(std::string(text.data(), text.size()), want) << password << " " << shared;
           ASSERT_EQ(engine.DecryptString(key, want.c_str(), plain), kOk);
-          EXPECT_EQ(plain, message);
-          HostBuffer hostText, hostPlain;
-          ASSERT_EQ(engine.EncryptString(key, message, hostText), kOk);
-          EXPECT_STREQ(hostText.data(), want.c_str());
-          ASSERT_EQ(engine.DecryptString(key, want.c_str(), hostPlain), kOk);
-          EXPECT_STREQ(hostPlain.data(), message);
+          EXPECT_EQ(std::string(plain.data(), plain.size()), message);
         }
         // Each message: one derivation for its pass under the message key.
-        EXPECT_EQ(g_derivations.load() - before, shared ? 3 : 3 * 5) << password;
+        EXPECT_EQ(g_derivations.load() - before, shared ? 3 : 3 * 3) << password;
       }
     }
     provider::Use(nullptr);
@@ -166,16 +162,17 @@ TEST(EngineStatus, ArgumentsAndReadiness) {
   CEncryptEngine engine;
   std::string result = "untouched";
   PreparedKey key;
+  HostBuffer keyed;
   // Before Init every call is E_FAIL, even with empty arguments.
   EXPECT_EQ(engine.EncryptString("pw", "m", result), kFail);
   EXPECT_EQ(engine.DecryptString("", "", result), kFail);
   EXPECT_EQ(engine.MakeMessageKey("pw", result), kFail);
   EXPECT_EQ(engine.PrepareKey("pw", key), kFail);
-  EXPECT_EQ(engine.EncryptString(key, "m", result), kFail);
+  EXPECT_EQ(engine.EncryptString(key, "m", keyed), kFail);
   ASSERT_EQ(engine.Init(), kOk);
   // A key never prepared is no key.
-  EXPECT_EQ(engine.EncryptString(key, "m", result), kInvalidArg);
-  EXPECT_EQ(engine.DecryptString(key, "Zm9v", result), kInvalidArg);
+  EXPECT_EQ(engine.EncryptString(key, "m", keyed), kInvalidArg);
+  EXPECT_EQ(engine.DecryptString(key, "Zm9v", keyed), kInvalidArg);
   ASSERT_EQ(engine.PrepareKey("pw", key), kOk);
   const char *bad[] = {nullptr, ""};
   for (const char *b : bad) {
@@ -184,10 +181,11 @@ TEST(EngineStatus, ArgumentsAndReadiness) {
     EXPECT_EQ(engine.DecryptString(b, "Zm9v", result), kInvalidArg);
     EXPECT_EQ(engine.DecryptString("pw", b, result), kInvalidArg);
     EXPECT_EQ(engine.MakeMessageKey(b, result), kInvalidArg);
-    EXPECT_EQ(engine.EncryptString(key, b, result), kInvalidArg);
-    EXPECT_EQ(engine.DecryptString(key, b, result), kInvalidArg);
+    EXPECT_EQ(engine.EncryptString(key, b, keyed), kInvalidArg);
+    EXPECT_EQ(engine.DecryptString(key, b, keyed), kInvalidArg);
   }
   EXPECT_EQ(result, "untouched");
+  EXPECT_EQ(keyed.data(), nullptr);
 }
 
 TEST(EngineLifetime, AcquiresOnceAndReleasesOnce) {

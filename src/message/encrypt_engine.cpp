@@ -74,7 +74,7 @@ Status CEncryptEngine::Init() {
 }
 
 template <typename Use>
-Status CEncryptEngine::WithPasswordKey(const char *password, const char *text, Use use) {
+Status CEncryptEngine::WithKey(const char *password, const char *text, Use use) {
   if (hProv.load() == 0) return kFail;
   if (IsEmpty(password) || IsEmpty(text)) return kInvalidArg;
   const provider::Provider &p = *m_provider.load();
@@ -86,61 +86,52 @@ Status CEncryptEngine::WithPasswordKey(const char *password, const char *text, U
 }
 
 template <typename Use>
-Status CEncryptEngine::WithPreparedKey(const PreparedKey &key, const char *text, Use use) {
-  if (key.key_ == 0) return WithPasswordKey(key.messageKey_.text, text, use);
+Status CEncryptEngine::WithKey(const PreparedKey &key, const char *text, Use use) {
+  if (key.key_ == 0) return WithKey(key.messageKey_.text, text, use);
   if (hProv.load() == 0) return kFail;
   if (IsEmpty(text)) return kInvalidArg;
   return use(key.key_);
 }
 
+template <typename Key, typename Text>
+Status CEncryptEngine::Encrypt(const Key &key, const char *message, Text &result) {
+  return WithKey(key, message, [&](provider::Key k) { return EncryptWithKey(k, message, result); });
+}
+
+template <typename Key, typename Text>
+Status CEncryptEngine::Decrypt(const Key &key, const char *ciphertext, Text &result) {
+  return WithKey(key, ciphertext,
+                 [&](provider::Key k) { return DecryptWithKey(k, ciphertext, result); });
+}
+
 Status CEncryptEngine::EncryptString(const char *password, const char *message,
                                      std::string &result) {
-  return WithPasswordKey(password, message,
-                         [&](provider::Key key) { return EncryptWithKey(key, message, result); });
+  return Encrypt(password, message, result);
 }
 
 Status CEncryptEngine::EncryptString(const char *password, const char *message,
                                      HostBuffer &result) {
-  return WithPasswordKey(password, message,
-                         [&](provider::Key key) { return EncryptWithKey(key, message, result); });
+  return Encrypt(password, message, result);
 }
 
 Status CEncryptEngine::DecryptString(const char *password, const char *ciphertext,
                                      std::string &result) {
-  return WithPasswordKey(password, ciphertext, [&](provider::Key key) {
-    return DecryptWithKey(key, ciphertext, result);
-  });
+  return Decrypt(password, ciphertext, result);
 }
 
 Status CEncryptEngine::DecryptString(const char *password, const char *ciphertext,
                                      HostBuffer &result) {
-  return WithPasswordKey(password, ciphertext, [&](provider::Key key) {
-    return DecryptWithKey(key, ciphertext, result);
-  });
-}
-
-Status CEncryptEngine::EncryptString(const PreparedKey &key, const char *message,
-                                     std::string &result) {
-  return WithPreparedKey(key, message,
-                         [&](provider::Key k) { return EncryptWithKey(k, message, result); });
+  return Decrypt(password, ciphertext, result);
 }
 
 Status CEncryptEngine::EncryptString(const PreparedKey &key, const char *message,
                                      HostBuffer &result) {
-  return WithPreparedKey(key, message,
-                         [&](provider::Key k) { return EncryptWithKey(k, message, result); });
-}
-
-Status CEncryptEngine::DecryptString(const PreparedKey &key, const char *ciphertext,
-                                     std::string &result) {
-  return WithPreparedKey(key, ciphertext,
-                         [&](provider::Key k) { return DecryptWithKey(k, ciphertext, result); });
+  return Encrypt(key, message, result);
 }
 
 Status CEncryptEngine::DecryptString(const PreparedKey &key, const char *ciphertext,
                                      HostBuffer &result) {
-  return WithPreparedKey(key, ciphertext,
-                         [&](provider::Key k) { return DecryptWithKey(k, ciphertext, result); });
+  return Decrypt(key, ciphertext, result);
 }
 
 template <typename Text>
@@ -186,7 +177,7 @@ Status CEncryptEngine::DecryptWithKey(provider::Key key, const char *ciphertext,
 Status CEncryptEngine::MakeMessageKey(const char *password, std::string &key) {
   // Both passes are under the password's key, and a final call starts its
   // keystream afresh, so one derived key serves the two.
-  return WithPasswordKey(password, password, [&](provider::Key passwordKey) {
+  return WithKey(password, password, [&](provider::Key passwordKey) {
     // Both texts open every message of the password: wiped like it.
     std::string first, second;
     const WipedOnExit wipeFirst(first), wipeSecond(second);

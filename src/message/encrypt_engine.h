@@ -88,8 +88,6 @@ class CEncryptEngine {
   Status PrepareKey(const char *password, PreparedKey &key);
   // Passes under a prepared key, as the forms above under its message key;
   // a key never prepared gives kInvalidArg.
-  Status EncryptString(const PreparedKey &key, const char *message, std::string &result);
-  Status DecryptString(const PreparedKey &key, const char *ciphertext, std::string &result);
   Status EncryptString(const PreparedKey &key, const char *message, HostBuffer &result);
   Status DecryptString(const PreparedKey &key, const char *ciphertext, HostBuffer &result);
 
@@ -98,10 +96,15 @@ class CEncryptEngine {
   // pass makes: kFail without a context (first), kInvalidArg for a null or
   // empty `password` or `text`.  The key is destroyed afterwards.
   template <typename Use>
-  Status WithPasswordKey(const char *password, const char *text, Use use);
+  Status WithKey(const char *password, const char *text, Use use);
   // The same with a prepared key's cipher key, or its message key's.
   template <typename Use>
-  Status WithPreparedKey(const PreparedKey &key, const char *text, Use use);
+  Status WithKey(const PreparedKey &key, const char *text, Use use);
+  // One pass under either kind of key, into either kind of text.
+  template <typename Key, typename Text>
+  Status Encrypt(const Key &key, const char *message, Text &result);
+  template <typename Key, typename Text>
+  Status Decrypt(const Key &key, const char *ciphertext, Text &result);
   template <typename Text>
   Status EncryptWithKey(provider::Key key, const char *message, Text &result);
   template <typename Text>

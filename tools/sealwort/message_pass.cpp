@@ -112,11 +112,7 @@ bool MessagePass::Run(MessageRecord &record, MessageResults &results) {
 // through the library.
 bool MessagePass::Transform(bool decrypt, const char *message, std::string &output) {
   if (password_ == nullptr) return ThroughLibrary(decrypt, message, output);
-  std::string result;
-  if (!(decrypt ? cipher_.Decrypt(message, result) : cipher_.Encrypt(message, result)))
-    return false;
-  output.append(result);
-  return true;
+  return decrypt ? cipher_.Decrypt(message, output) : cipher_.Encrypt(message, output);
 }
 
 void MessagePass::Encrypt(const MessageRecord &record, std::string &output) {

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "common/host_buffer.h"
+
 namespace sealwort::cli {
 
 bool PasswordCipher::Ready() {
@@ -15,20 +17,28 @@ bool PasswordCipher::Ready() {
 }
 
 // Running out of memory is a failed pass, as the library reports it.
-bool PasswordCipher::Encrypt(const char *message, std::string &result) {
+template <typename Pass>
+bool PasswordCipher::Appending(Pass pass, std::string &output) {
   try {
-    return Ready() && engine_.EncryptString(messageKey_, message, result) == kOk;
+    HostBuffer result;
+    if (!Ready() || pass(result) != kOk) return false;
+    output.append(result.data(), result.size());
+    return true;
   } catch (const std::bad_alloc &) {
     return false;
   }
 }
 
-bool PasswordCipher::Decrypt(const char *ciphertext, std::string &result) {
-  try {
-    return Ready() && engine_.DecryptString(messageKey_, ciphertext, result) == kOk;
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
+bool PasswordCipher::Encrypt(const char *message, std::string &output) {
+  return Appending(
+      [&](HostBuffer &result) { return engine_.EncryptString(messageKey_, message, result); },
+      output);
+}
+
+bool PasswordCipher::Decrypt(const char *ciphertext, std::string &output) {
+  return Appending(
+      [&](HostBuffer &result) { return engine_.DecryptString(messageKey_, ciphertext, result); },
+      output);
 }
 
 }  // namespace sealwort::cli

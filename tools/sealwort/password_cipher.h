@@ -21,14 +21,17 @@ class alignas(64) PasswordCipher {
   PasswordCipher(const PasswordCipher &) = delete;
   PasswordCipher &operator=(const PasswordCipher &) = delete;
 
-  // As Sealwort_EncryptMessageWithPassword and Sealwort_DecryptMessageWithPassword;
-  // false where they return 0 (memory ran out, or a message past the limit).
-  bool Encrypt(const char *message, std::string &result);
-  bool Decrypt(const char *ciphertext, std::string &result);
+  // As Sealwort_EncryptMessageWithPassword and Sealwort_DecryptMessageWithPassword,
+  // the result appended to `output`; false where they return 0 (memory ran
+  // out, or a message past the limit).
+  bool Encrypt(const char *message, std::string &output);
+  bool Decrypt(const char *ciphertext, std::string &output);
 
  private:
   // Starts the engine and makes the message key, at the first pass.
   bool Ready();
+  template <typename Pass>
+  bool Appending(Pass pass, std::string &output);
 
   const SecretText &password_;
   CEncryptEngine engine_;
