@@ -16,17 +16,18 @@ bool PasswordCipher::Ready() {
   return true;
 }
 
-// Running out of memory is a failed pass, as the library reports it.
+// Running out of memory in the pass is a failed pass, as the library
+// reports it; in the output, the run's, as for the library's results.
 template <typename Pass>
 bool PasswordCipher::Appending(Pass pass, std::string &output) {
+  HostBuffer result;
   try {
-    HostBuffer result;
     if (!Ready() || pass(result) != kOk) return false;
-    output.append(result.data(), result.size());
-    return true;
   } catch (const std::bad_alloc &) {
     return false;
   }
+  output.append(result.data(), result.size());
+  return true;
 }
 
 bool PasswordCipher::Encrypt(const char *message, std::string &output) {
