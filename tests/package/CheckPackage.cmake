@@ -35,7 +35,7 @@ function(require_installed root)
                ${LIBDIR}/cmake/Sealwort/SealwortConfigVersion.cmake share/man/man1/sealwort.1.gz
                share/bash-completion/completions/sealwort share/doc/sealwort/LICENSE
                share/doc/sealwort/THIRD-PARTY-NOTICES share/doc/sealwort/README.md
-               share/doc/sealwort/CHANGELOG)
+               share/doc/sealwort/CHANGELOG share/doc/sealwort/docs/library.md)
     if(NOT EXISTS "${root}/${item}")
       message(FATAL_ERROR "not installed: ${item} (under ${root})")
     endif()
