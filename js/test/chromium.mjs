@@ -69,7 +69,7 @@ try {
       .then((handle) => handle.jsonValue()),
     new Promise((resolve, reject) => page.on('pageerror', reject)),
   ]);
-  console.log(`Chromium ${browser.version()}`);
+  console.log(`Chromium ${browser.version()}, driven from Node.js ${process.version}`);
   for (const result of results) {
     console.log(`${result.ok ? 'ok' : 'not ok'} - ${result.name}${result.ok ? '' : `\n  ${result.error}`}`);
     if (!result.ok) failed += 1;

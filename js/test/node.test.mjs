@@ -56,15 +56,9 @@ test('workers: each its own instance, all at the same time, the same answers', a
   const messages = Array.from({ length: 500 }, (_, i) => `message ${i} `.repeat(1 + (i % 9)));
   const expected = messages.map((m) => s.encryptMessage(m, { password: 'password' }));
   const url = pathToFileURL(path.join(packageDir, 'sealwort.mjs')).href;
-  const source = `
-    import { workerData, parentPort } from 'node:worker_threads';
-    const s = await import(workerData.url);
-    parentPort.postMessage(workerData.messages.map((m) => {
-      const c = s.encryptMessage(m, { password: 'password' });
-      return s.decryptMessage(c, { password: 'password' }) === m ? c : 'round trip failed';
-    }));`;
+  const script = new URL('./worker.mjs', import.meta.url);
   const results = await Promise.all(Array.from({ length: 4 }, () => new Promise((resolve, reject) => {
-    const worker = new Worker(source, { eval: true, workerData: { url, messages } });
+    const worker = new Worker(script, { workerData: { url, messages } });
     worker.once('message', resolve);
     worker.once('error', reject);
   })));
