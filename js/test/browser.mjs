@@ -1,8 +1,8 @@
 // The page's side of chromium.mjs: the package as a page imports it, and
 // each case's outcome in window.sealwortResults.
-import { cases } from './cases.mjs';
+import { cases, edgeCases } from './cases.mjs';
 
-const sealwort = await import('/package/sealwort.mjs');
+const sealwort = await import(new URLSearchParams(location.search).get('module') ?? '/package/sealwort.mjs');
 
 async function text(url) {
   const response = await fetch(url);
@@ -16,6 +16,18 @@ const data = {
   fixture: await text('/data/fixture.tsv'),
 };
 const results = [];
+for (const [name, work, skip] of edgeCases(sealwort, await text('/data/edges.tsv'))) {
+  if (!work) {
+    results.push({ name: `edge table: ${name}`, ok: true, skip });
+    continue;
+  }
+  try {
+    work();
+    results.push({ name: `edge table: ${name}`, ok: true });
+  } catch (error) {
+    results.push({ name: `edge table: ${name}`, ok: false, error: String(error?.stack ?? error) });
+  }
+}
 for (const [name, work] of cases(sealwort, data)) {
   try {
     work();

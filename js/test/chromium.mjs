@@ -24,6 +24,7 @@ const files = {
   '/data/contract.tsv': setting('SEALWORT_CONTRACT'),
   '/data/utf8.txt': path.join(setting('SEALWORT_SOURCE_DIR'), 'tests/data/utf8_decoding.txt'),
   '/data/fixture.tsv': setting('SEALWORT_JS_FIXTURE'),
+  '/data/edges.tsv': path.join(setting('SEALWORT_SOURCE_DIR'), 'tests/data/edges.tsv'),
 };
 const types = { '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.html': 'text/html', '.json': 'application/json' };
@@ -71,7 +72,8 @@ try {
   ]);
   console.log(`Chromium ${browser.version()}, driven from Node.js ${process.version}`);
   for (const result of results) {
-    console.log(`${result.ok ? 'ok' : 'not ok'} - ${result.name}${result.ok ? '' : `\n  ${result.error}`}`);
+    const note = result.skip ? ` # SKIP ${result.skip}` : (result.ok ? '' : `\n  ${result.error}`);
+    console.log(`${result.ok ? 'ok' : 'not ok'} - ${result.name}${note}`);
     if (!result.ok) failed += 1;
   }
   if (results.length === 0) throw new Error('the page ran no tests');

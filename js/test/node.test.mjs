@@ -3,14 +3,15 @@
 //   SEALWORT_JS_PACKAGE  the package folder (built, or installed by npm)
 //   SEALWORT_JS_LARGE    1: the cases that fill 4 GiB of WebAssembly memory
 //   SEALWORT_CONTRACT, SEALWORT_JS_FIXTURE, SEALWORT_SOURCE_DIR
-import { readFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { Worker } from 'node:worker_threads';
 
-import { cases } from './cases.mjs';
+import { cases, edgeCases } from './cases.mjs';
 
 function setting(name) {
   const value = process.env[name];
@@ -29,6 +30,18 @@ const data = {
 
 const large = process.env.SEALWORT_JS_LARGE === '1';
 for (const [name, work] of cases(s, data, { large })) test(name, work);
+const edges = readFileSync(path.join(source, 'tests/data/edges.tsv'), 'utf8');
+for (const [name, work, skip] of edgeCases(s, edges)) {
+  test(`edge table: ${name}`, skip ? { skip } : {}, work ?? (() => {}));
+}
+
+test("a ciphertext past the engine's longest string is refused before any copy", () => {
+  let error;
+  try { s.encryptMessage(new Uint8Array(402653166)); } catch (caught) { error = caught; }
+  if (error?.code !== 'LIMIT' || !/past the longest string \(536870888\)/.test(error.message)) {
+    throw new Error(`a message of 402653166 bytes: ${error}`);
+  }
+});
 
 test("the header's limits and version", () => {
   const header = readFileSync(path.join(source, 'include/sealwort.h'), 'utf8');
@@ -43,6 +56,10 @@ test("the header's limits and version", () => {
 
 test('CommonJS: the same functions once ready, and NOT_READY before', async () => {
   const cjs = createRequire(import.meta.url)(path.join(packageDir, 'sealwort.cjs'));
+  const before = [cjs.MAX_KEY_LENGTH, cjs.AES_MAX_PLAINTEXT, cjs.MAX_MESSAGE_LENGTH];
+  if (before.join() !== [s.MAX_KEY_LENGTH, s.AES_MAX_PLAINTEXT, s.MAX_MESSAGE_LENGTH].join()) {
+    throw new Error(`the limits before ready: ${before}`);
+  }
   let code;
   try { cjs.encryptMessage('a'); } catch (error) { code = error.code; }
   if (code !== 'NOT_READY') throw new Error(`before ready: ${code}`);
@@ -64,5 +81,34 @@ test('workers: each its own instance, all at the same time, the same answers', a
   })));
   for (const got of results) {
     if (JSON.stringify(got) !== JSON.stringify(expected)) throw new Error('a worker disagrees');
+  }
+});
+
+test('loadWasm: a module without sealwort.wasm beside it fails each call, until told where it is', async () => {
+  const alone = mkdtempSync(path.join(tmpdir(), 'sealwort-'));
+  try {
+    copyFileSync(path.join(packageDir, 'sealwort.mjs'), path.join(alone, 'sealwort.mjs'));
+    const m = await import(pathToFileURL(path.join(alone, 'sealwort.mjs')).href);
+    const code = () => { try { m.encryptMessage('a'); } catch (error) { return error.code; } return 'none'; };
+    if (code() !== 'LOAD_FAILED') throw new Error(`a call with no sealwort.wasm: ${code()}`);
+    const rejected = await m.ready.then(() => 'resolved', (error) => error.code);
+    if (rejected !== 'LOAD_FAILED') throw new Error(`ready: ${rejected}`);
+    const wasmFile = path.join(packageDir, 'sealwort.wasm');
+    const bytes = readFileSync(wasmFile);
+    const cipher = s.encryptMessage('Hello, world', { password: 'password' });
+    for (const source of [bytes, new Response(bytes), await WebAssembly.compile(bytes),
+      pathToFileURL(wasmFile).href, pathToFileURL(wasmFile)]) {
+      await m.loadWasm(source);
+      if (m.encryptMessage('Hello, world', { password: 'password' }) !== cipher) {
+        throw new Error(`loaded from a ${source.constructor.name}: another ciphertext`);
+      }
+    }
+    const missing = await m.loadWasm(pathToFileURL(path.join(alone, 'x.wasm'))).then(() => null, (e) => e);
+    if (missing?.code !== 'LOAD_FAILED' || !missing.message.includes('x.wasm')) {
+      throw new Error(`a missing file: ${missing}`);
+    }
+    if (code() !== 'none') throw new Error('a failed load dropped the loaded module');
+  } finally {
+    rmSync(alone, { recursive: true });
   }
 });

@@ -15,7 +15,7 @@ version=$(node -p "require(process.argv[1]).version" "$SEALWORT_JS_PACKAGE/packa
 tarball=$(cd "$work" && npm pack --silent "$SEALWORT_JS_PACKAGE")
 [ "$tarball" = "sealwort-$version.tgz" ] || fail "npm pack made $tarball, not sealwort-$version.tgz"
 listed=$(tar -tzf "$work/$tarball" | sort | tr '\n' ' ')
-expected="package/LICENSE package/README.md package/THIRD-PARTY-NOTICES package/package.json package/sealwort.cjs package/sealwort.d.cts package/sealwort.d.ts package/sealwort.mjs package/sealwort.wasm "
+expected="package/LICENSE package/README.md package/THIRD-PARTY-NOTICES package/package.json package/sealwort.browser.mjs package/sealwort.cjs package/sealwort.d.cts package/sealwort.d.ts package/sealwort.mjs package/sealwort.wasm "
 [ "$listed" = "$expected" ] || fail "the tarball holds: $listed"
 
 cd "$work/project"
@@ -32,5 +32,5 @@ cp "$tests/consumer/index.ts" "$tests/consumer/require.cts" "$tests/consumer/tsc
 "$tests/node_modules/.bin/tsc" -p tsconfig.json
 expected_cipher="+ipoYT4heZQnB5moMg== DECRYPTION_FAILED 4"
 [ "$(node out/index.js)" = "$expected_cipher" ] || fail "the ES module consumer printed: $(node out/index.js)"
-[ "$(node out/require.cjs)" = "+ipoYT4heZQnB5moMg==" ] || fail "the CommonJS consumer printed: $(node out/require.cjs)"
+[ "$(node out/require.cjs)" = "+ipoYT4heZQnB5moMg== 32" ] || fail "the CommonJS consumer printed: $(node out/require.cjs)"
 echo "package_test: $tarball installs and passes in Node.js, Chromium and tsc --strict"
