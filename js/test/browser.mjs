@@ -1,8 +1,11 @@
-// The page's side of chromium.mjs: the package as a page imports it, and
-// each case's outcome in window.sealwortResults.
+// The page's side of chromium.mjs: the package as a page imports it (or
+// the module the query names, then loading the wasm it names), and each
+// case's outcome in window.sealwortResults.
 import { cases, edgeCases } from './cases.mjs';
 
-const sealwort = await import(new URLSearchParams(location.search).get('module') ?? '/package/sealwort.mjs');
+const query = new URLSearchParams(location.search);
+const sealwort = await import(query.get('module') ?? '/package/sealwort.mjs');
+if (query.get('wasm')) await sealwort.loadWasm(query.get('wasm'));
 
 async function text(url) {
   const response = await fetch(url);

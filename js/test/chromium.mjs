@@ -1,6 +1,10 @@
 // The package's tests (cases.mjs) in a headless Chromium, on a page served
 // from 127.0.0.1 that loads the package as a browser does: an ES module
 // and its WebAssembly file, fetched relative to the module.
+//   usage: chromium.mjs [MODULE [WASM]]: the page imports MODULE (a path the
+//   server gives, by default /package/sealwort.mjs) and, where given, loads
+//   WASM with loadWasm() first.
+//   SEALWORT_JS_BUNDLE  a folder served as /bundle/ (a bundle of the package)
 //   SEALWORT_CHROMIUM (else chromium on PATH), and node.test.mjs's settings
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
@@ -19,6 +23,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const roots = {
   package: path.resolve(setting('SEALWORT_JS_PACKAGE')),
   test: here,
+  ...(process.env.SEALWORT_JS_BUNDLE ? { bundle: path.resolve(process.env.SEALWORT_JS_BUNDLE) } : {}),
 };
 const files = {
   '/data/contract.tsv': setting('SEALWORT_CONTRACT'),
@@ -64,7 +69,9 @@ try {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('console', (message) => console.log(`page: ${message.text()}`));
-  await page.goto(`${address}/test/browser.html`);
+  const [module, wasm] = process.argv.slice(2);
+  const query = new URLSearchParams({ ...(module ? { module } : {}), ...(wasm ? { wasm } : {}) });
+  await page.goto(`${address}/test/browser.html?${query}`);
   const results = await Promise.race([
     page.waitForFunction(() => window.sealwortResults, null, { timeout: 300000 })
       .then((handle) => handle.jsonValue()),
