@@ -388,6 +388,11 @@ export function cases(s, data, { large = false } = {}) {
               'past the longest string', 'the longest message the library takes');
       equal(s.decryptMessage(s.encryptMessage('after')), 'after', 'a call after it');
     });
+    test('a decrypted text one character past the longest string', () => {
+      const cipher = s.aesEncrypt(new Uint8Array(2 ** 29 - 23).fill(65), 'k');
+      refuses(s, () => s.aesDecryptText(cipher, 'k'), 'LIMIT',
+              'the text is 536870889 characters; the longest string is 536870888', 'AES text');
+    });
   }
   return list;
 }

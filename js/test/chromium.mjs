@@ -5,6 +5,7 @@
 //   server gives, by default /package/sealwort.mjs) and, where given, loads
 //   WASM with loadWasm() first.
 //   SEALWORT_JS_BUNDLE  a folder served as /bundle/ (a bundle of the package)
+//   SEALWORT_JS_CSP     the Content-Security-Policy every response carries
 //   SEALWORT_CHROMIUM (else chromium on PATH), and node.test.mjs's settings
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
@@ -49,7 +50,13 @@ const server = http.createServer(async (request, response) => {
   try {
     if (!file) throw new Error('not served');
     const body = await readFile(file);
-    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'text/plain' });
+    // The strictest policy the package works under: its own scripts, and
+    // compiling WebAssembly ('wasm-unsafe-eval'), which js/README.md names.
+    response.writeHead(200, {
+      'content-type': types[path.extname(file)] ?? 'text/plain',
+      'content-security-policy': process.env.SEALWORT_JS_CSP
+        ?? "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src data:",
+    });
     response.end(body);
   } catch {
     response.writeHead(404).end();
