@@ -2,6 +2,7 @@
 // (the header's version and limits, CommonJS, buffers of gigabytes).
 //   SEALWORT_JS_PACKAGE  the package folder (built, or installed by npm)
 //   SEALWORT_JS_LARGE    1: the cases that fill 4 GiB of WebAssembly memory
+//   SEALWORT_JS_DIFFERENTIAL  make_differential's cases
 //   SEALWORT_CONTRACT, SEALWORT_JS_FIXTURE, SEALWORT_SOURCE_DIR
 import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -34,6 +35,51 @@ const edges = readFileSync(path.join(source, 'tests/data/edges.tsv'), 'utf8');
 for (const [name, work, skip] of edgeCases(s, edges)) {
   test(`edge table: ${name}`, skip ? { skip } : {}, work ?? (() => {}));
 }
+
+test("a differential against the native library's UTF-8 forms: 100,000 random cases", () => {
+  const text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+  const fromHex = (field) => Buffer.from(field, 'hex');
+  const string = (field) => text.decode(fromHex(field));
+  const counts = new Map();
+  const mismatches = [];
+  const held = (kind, klass, ok, what) => {
+    const key = `${kind}/${klass}`;
+    counts.set(key, (counts.get(key) ?? 0) + 1);
+    if (!ok && mismatches.length < 5) mismatches.push(`${key}: ${what}`);
+  };
+  for (const line of readFileSync(setting('SEALWORT_JS_DIFFERENTIAL'), 'utf8').split('\n')) {
+    if (!line) continue;
+    const [kind, klass, a, b, c, d, e] = line.split('\t');
+    const password = kind === 'aes' ? null : string(a);
+    if (kind === 'text') {
+      const cipher = fromHex(c).toString('latin1');
+      const message = string(b);
+      const got = s.encryptMessage(message, { password });
+      held(kind, klass, got === cipher && s.decryptMessage(got, { password }) === message, b);
+    } else if (kind === 'repair') {
+      const cipher = fromHex(c).toString('latin1');
+      held(kind, klass, s.encryptMessage(fromHex(b), { password }) === cipher
+           && s.decryptMessage(cipher, { password }) === string(d), b);
+    } else if (kind === 'noisy') {
+      const noisy = string(b);
+      let got;
+      try { got = s.decryptMessage(noisy, { password }); } catch (error) { got = error.code; }
+      held(kind, klass, got === (d === 'ok' ? string(c) : 'DECRYPTION_FAILED'), b);
+    } else if (kind === 'aes') {
+      const [key, data] = [fromHex(a), string(b)];
+      const got = s.aesEncrypt(data, key);
+      held(kind, klass, Buffer.from(got).equals(fromHex(c)) && s.aesDecryptText(got, key) === data, b);
+    } else {
+      throw new Error(`a differential case of no known kind: ${kind}`);
+    }
+  }
+  const total = [...counts.values()].reduce((sum, n) => sum + n, 0);
+  console.log(`differential: ${total} cases, ${[...counts].map(([k, n]) => `${k} ${n}`).join(', ')}`);
+  if (mismatches.length) throw new Error(`mismatches, the first: ${mismatches.join('; ')}`);
+  if (total !== 100000 || ![...counts.keys()].filter((k) => k.endsWith('/bom')).length) {
+    throw new Error(`${total} cases`);
+  }
+});
 
 test("a ciphertext past the engine's longest string is refused before any copy", () => {
   let error;
