@@ -96,8 +96,8 @@ std::string AesEncryptUtf8(const std::string &key, const std::string &text) {
 // `ciphertext` with whitespace, punctuation and UTF-8 characters put in
 // between its characters, each of them whole.
 std::string Noisy(std::mt19937 &random, const std::string &ciphertext) {
-  static const char *const kNoise[] = {" ", "\t", "\n", "\r\n", "!", "-", "\xC3\xA9",
-                                       "\xE2\x82\xAC", kBom, "\xF0\x9F\x98\x80"};
+  static const char *const kNoise[] = {" ", "\t",       "\n",           "\r\n", "!",
+                                       "-", "\xC3\xA9", "\xE2\x82\xAC", kBom,   "\xF0\x9F\x98\x80"};
   std::string noisy;
   for (std::size_t i = 0; i <= ciphertext.size(); ++i) {
     if (random() % 8 == 0) noisy += kNoise[random() % std::size(kNoise)];
