@@ -222,6 +222,9 @@ function run(work) {
 
 // The bytes of a typed array, DataView or ArrayBuffer, in place.
 function asBytes(value, name, orString = true) {
+  if (Object.getPrototypeOf(value ?? 0) === Uint8Array.prototype && !Object.hasOwn(value, 'length')) {
+    return value;  // a plain Uint8Array, whose length is the engine's
+  }
   if (ArrayBuffer.isView(value)) {
     const fields = typedArrayTag.call(value) === undefined ? dataViewFields : typedArrayFields;
     const [buffer, offset, length] = fields.map((field) => field.call(value));

@@ -338,6 +338,10 @@ export function cases(s, data, { large = false } = {}) {
     equal(s.decryptMessageBytes(cipher, { password: 'p' }), Uint8Array.of(65), 'the message');
     equal(s.aesDecrypt(s.aesEncrypt(new Liar([66]), new Liar([1])), Uint8Array.of(1)),
           Uint8Array.of(66), 'AES data and key');
+    const own = Uint8Array.of(67);
+    Object.defineProperty(own, 'length', { get: () => 64 });
+    equal(s.decryptMessageBytes(s.encryptMessage(own, { password: 'p' }), { password: 'p' }),
+          Uint8Array.of(67), 'a length getter of its own');
   });
 
   test('bytes of any view, and a surrogate pair', () => {
