@@ -137,10 +137,10 @@ class Call {
     return at;
   }
 
-  // A buffer the library made of `length` bytes and a zero, released with
-  // the others.
-  adopt(at, length) {
-    this.results.push([at, length + 1]);
+  // A buffer the library made, whose first `size` bytes are wiped when it
+  // is released with the others.
+  adopt(at, size) {
+    this.results.push([at, size]);
     return at;
   }
 
@@ -206,7 +206,7 @@ class Call {
   resultText() {
     const at = results()[0];
     const length = bytesOfHeap().indexOf(0, at) - at;
-    return [this.adopt(at, length), length];
+    return [this.adopt(at, length + 1), length];
   }
 }
 
