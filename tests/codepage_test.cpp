@@ -1,6 +1,9 @@
-// The conversions under real locales: UTF-8, Latin-1, KOI8-R and TCVN5712-1.
+// The conversions under real locales: UTF-8, Latin-1, Latin-9, KOI8-R,
+// EUC-JP and TCVN5712-1.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -145,6 +148,131 @@ TEST(Codepage, Latin1RoundTripsAndSubstitutes) {
     EXPECT_EQ(ConvertCounted(FromUtf8Bytes, c.in), c.out) << Hex(AsBytes(c.in));
     EXPECT_EQ(ConvertWhole(FromUtf8, c.in), c.out) << Hex(AsBytes(c.in));
   }
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// One character alone through iconv: its bytes, or "" where iconv
+// refuses it or gives nothing for it.
+std::string IconvAlone(iconv_t cd, const std::string &utf8) {
+  char out[64];
+  char *in = const_cast<char *>(utf8.data()), *o = out;
+  std::size_t inLeft = utf8.size(), outLeft = sizeof out;
+  const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<std::size_t>(-1) &&
+                  iconv(cd, nullptr, nullptr, &o, &outLeft) != static_cast<std::size_t>(-1);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return ok ? std::string(out, static_cast<std::size_t>(o - out)) : std::string();
+}
+
+// Every BMP character and a sample beyond it, each between two letters in
+// one text: each comes out as iconv gives it alone where the character set
+// has it, else as its transliteration, else as one '?' per UTF-16 unit;
+// none is dropped, wherever it stands.
+TEST(Codepage, NoCharacterIsLostBetweenLetters) {
+  const struct {
+    const char *locale, *charset;
+  } sets[] = {{"de_DE.ISO-8859-15", "ISO-8859-15"},
+              {"ru_RU.KOI8-R", "KOI8-R"},
+              {"ja_JP.EUC-JP", "EUC-JP"}};
+  std::vector<char32_t> characters;
+  for (char32_t c = 0x80; c < 0x10000; ++c)
+    if (c < 0xD800 || c >= 0xE000) characters.push_back(c);
+  for (char32_t c = 0x10000; c < 0x110000; c += 0x3F1) characters.push_back(c);
+  for (char32_t c = 0xE0000; c < 0xE0080; ++c) characters.push_back(c);  // TAG characters
+  characters.push_back(0x10FFFF);
+  std::string text;
+  for (const char32_t c : characters) text += "a" + Utf8Of(c) + "z\x1F";
+  for (const auto &set : sets) {
+    SEALWORT_USE_LOCALE(set.locale);
+    const iconv_t strict = iconv_open(set.charset, "UTF-8");
+    const iconv_t translit = iconv_open((std::string(set.charset) + "//TRANSLIT").c_str(), "UTF-8");
+    ASSERT_NE(strict, reinterpret_cast<iconv_t>(-1)) << set.charset;
+    ASSERT_NE(translit, reinterpret_cast<iconv_t>(-1)) << set.charset;
+    const std::string out = ConvertCounted(FromUtf8Bytes, text);
+    std::size_t at = 0, lost = 0, wrong = 0;
+    for (const char32_t c : characters) {
+      const std::size_t end = out.find('\x1F', at);
+      ASSERT_NE(end, std::string::npos) << set.charset << ": the text ends before U+" << std::hex
+                                        << static_cast<unsigned>(c);
+      const std::string piece = out.substr(at, end - at);
+      at = end + 1;
+      std::string want = IconvAlone(strict, Utf8Of(c));
+      if (want.empty() && c < 0x10000) want = IconvAlone(translit, Utf8Of(c));
+      if (want.empty()) want = c < 0x10000 ? "?" : "??";
+      lost += piece.size() <= 2;
+      if (piece != "a" + want + "z" && ++wrong <= 5)
+        ADD_FAILURE() << set.charset << " U+" << std::hex << static_cast<unsigned>(c) << ": "
+                      << Hex(AsBytes(piece)) << ", not " << Hex(AsBytes("a" + want + "z"));
+    }
+    EXPECT_EQ(at, out.size()) << set.charset;
+    EXPECT_EQ(lost, 0u) << set.charset;
+    EXPECT_EQ(wrong, 0u) << set.charset;
+    iconv_close(strict);
+    iconv_close(translit);
+  }
+}
+
+// A character that transliterates to nothing, or that glibc's iconv would
+// drop unasked (a TAG character), is one '?' per UTF-16 unit alone, at
+// either end and between others.
+TEST(Codepage, CharactersWithoutASubstituteAreOneQuestionMarkWhereverTheyStand) {
+  SEALWORT_USE_LOCALE("de_DE.ISO-8859-15");
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"a\xCC\x81z", "a?z"},                 // U+0301, a combining mark
+      {"\xCC\x81z", "?z"},                   // at the start
+      {"a\xCC\x81", "a?"},                   // at the end
+      {"a\xE2\x80\x8B\xEF\xBB\xBFz", "a??z"},  // U+200B, U+FEFF
+      {"a\xCA\xB1z", "a?z"},                 // U+02B1
+      {"a\xF3\xA0\x81\x81z", "a??z"},        // U+E0041, TAG LATIN CAPITAL A
+      {"\xF3\xA0\x80\x81", "??"},
+      {"\xF3\xA0\x81\x81\xF3\xA0\x81\x81", "????"},
+      {"a\xF3\xA0\x81z", "a?z"},             // a TAG character cut short
+      {"\xE2\x82\xAC\xE6\x97\xA5\xE6\x97\xA5\xCC\x81\xE6\x97\xA5x\xE6\x97\xA5", "\xA4????x?"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(ConvertCounted(FromUtf8Bytes, c.in), c.out) << Hex(AsBytes(c.in));
+    EXPECT_EQ(ConvertWhole(FromUtf8, c.in), c.out) << Hex(AsBytes(c.in));
+  }
+}
+
+// iconv is given a long text in pieces; a character that a piece's end
+// cuts is still converted whole, as one the character set has.
+TEST(Codepage, ACharacterAcrossThePiecesOfALongTextIsConvertedWhole) {
+  SEALWORT_USE_LOCALE("zh_CN.GB18030");
+  for (const std::string &start : {std::string("a"), std::string("ab\xFF"), std::string("\xCC\x81")}) {
+    std::string text = start, want = ConvertCounted(FromUtf8Bytes, start);
+    for (int i = 0; i < 20000; ++i) {
+      text += "\xF0\x9F\x98\x80";  // U+1F600
+      want += "\x94\x39\xFC\x36";
+      if (i % 1000 == 999) {
+        text += "x\xE6\x97\xA5";  // U+65E5
+        want += "x\xC8\xD5";
+      }
+    }
+    EXPECT_EQ(ConvertCounted(FromUtf8Bytes, text), want) << Hex(AsBytes(start));
+  }
+  // A TAG character that the character set has is its own.
+  EXPECT_EQ(ConvertCounted(FromUtf8Bytes, "a\xF3\xA0\x81\x81z"), "a\xD3\x36\x9C\x33z");
 }
 
 TEST(Codepage, InvalidUtf8BecomesReplacementCharactersInUtf8Locales) {
