@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -182,6 +183,35 @@ std::string IconvAlone(iconv_t cd, const std::string &utf8) {
   return ok ? std::string(out, static_cast<std::size_t>(o - out)) : std::string();
 }
 
+// What one character alone becomes: as iconv gives it where the character
+// set has it, else its transliteration, else one '?' per UTF-16 unit.
+class AloneReference {
+ public:
+  explicit AloneReference(const char *charset)
+      : strict_(iconv_open(charset, "UTF-8")),
+        translit_(iconv_open((std::string(charset) + "//TRANSLIT").c_str(), "UTF-8")) {}
+  AloneReference(const AloneReference &) = delete;
+  AloneReference &operator=(const AloneReference &) = delete;
+  ~AloneReference() {
+    if (ok()) {
+      iconv_close(strict_);
+      iconv_close(translit_);
+    }
+  }
+  bool ok() const {
+    return strict_ != reinterpret_cast<iconv_t>(-1) && translit_ != reinterpret_cast<iconv_t>(-1);
+  }
+  std::string operator()(char32_t c) const {
+    std::string want = IconvAlone(strict_, Utf8Of(c));
+    if (want.empty() && c < 0x10000) want = IconvAlone(translit_, Utf8Of(c));
+    if (want.empty()) want = c < 0x10000 ? "?" : "??";
+    return want;
+  }
+
+ private:
+  iconv_t strict_, translit_;
+};
+
 // Every BMP character and a sample beyond it, each between two letters in
 // one text: each comes out as iconv gives it alone where the character set
 // has it, else as its transliteration, else as one '?' per UTF-16 unit;
@@ -202,10 +232,8 @@ TEST(Codepage, NoCharacterIsLostBetweenLetters) {
   for (const char32_t c : characters) text += "a" + Utf8Of(c) + "z\x1F";
   for (const auto &set : sets) {
     SEALWORT_USE_LOCALE(set.locale);
-    const iconv_t strict = iconv_open(set.charset, "UTF-8");
-    const iconv_t translit = iconv_open((std::string(set.charset) + "//TRANSLIT").c_str(), "UTF-8");
-    ASSERT_NE(strict, reinterpret_cast<iconv_t>(-1)) << set.charset;
-    ASSERT_NE(translit, reinterpret_cast<iconv_t>(-1)) << set.charset;
+    const AloneReference alone(set.charset);
+    ASSERT_TRUE(alone.ok()) << set.charset;
     const std::string out = ConvertCounted(FromUtf8Bytes, text);
     std::size_t at = 0, lost = 0, wrong = 0;
     for (const char32_t c : characters) {
@@ -214,9 +242,7 @@ TEST(Codepage, NoCharacterIsLostBetweenLetters) {
                                         << static_cast<unsigned>(c);
       const std::string piece = out.substr(at, end - at);
       at = end + 1;
-      std::string want = IconvAlone(strict, Utf8Of(c));
-      if (want.empty() && c < 0x10000) want = IconvAlone(translit, Utf8Of(c));
-      if (want.empty()) want = c < 0x10000 ? "?" : "??";
+      const std::string want = alone(c);
       lost += piece.size() <= 2;
       if (piece != "a" + want + "z" && ++wrong <= 5)
         ADD_FAILURE() << set.charset << " U+" << std::hex << static_cast<unsigned>(c) << ": "
@@ -225,8 +251,70 @@ TEST(Codepage, NoCharacterIsLostBetweenLetters) {
     EXPECT_EQ(at, out.size()) << set.charset;
     EXPECT_EQ(lost, 0u) << set.charset;
     EXPECT_EQ(wrong, 0u) << set.charset;
-    iconv_close(strict);
-    iconv_close(translit);
+  }
+}
+
+// Random texts of characters the character set has and lacks, met again
+// and again, ill-formed pieces, characters beyond the BMP and TAG
+// characters, long enough that iconv takes them in many pieces: the
+// conversion is the characters' own conversions alone, in a row.
+TEST(Codepage, RandomTextsConvertAsTheirCharactersAlone) {
+  const struct {
+    const char *locale, *charset;
+  } sets[] = {{"de_DE.ISO-8859-15", "ISO-8859-15"},
+              {"ru_RU.KOI8-R", "KOI8-R"},
+              {"ja_JP.EUC-JP", "EUC-JP"},
+              {"zh_CN.GB18030", "GB18030"}};
+  // Characters to draw from: ASCII, Latin, Cyrillic, kana, CJK, marks,
+  // spaces of no width, beyond the BMP, TAG characters.
+  const char32_t pool[] = {'a',    ' ',    '~',    0xE9,    0x20AC,  0x0160,  0x0416,
+                           0x0451, 0x3042, 0x30FB, 0x65E5,  0x8A9E,  0x9F98,  0x0301,
+                           0x200B, 0xFEFF, 0x02B1, 0xFFFD,  0x1F600, 0x20000, 0xE0041,
+                           0xE007F, 0x2500, 0xAC00, 0x0E01, 0x00A0, 0x2028,  0xFB01};
+  // Ill-formed pieces, each with the number of U+FFFD it stands for; those
+  // that a continuation byte could complete end in a letter.
+  const struct {
+    std::string bytes;
+    int replacements;
+    std::string after;
+  } broken[] = {{"\x80", 1, ""},         {"\xFF", 1, ""},          {"\xC0\xAF", 2, ""},
+                {"\xED\xA0\x80", 3, ""}, {"\xE2\x82", 1, "q"},    {"\xF0\x9F\x98", 1, "q"},
+                {"\xF3\xA0\x81", 1, "q"}, {"\xF4\x90\x80\x80", 4, ""}};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (const auto &set : sets) {
+    SEALWORT_USE_LOCALE(set.locale);
+    const AloneReference alone(set.charset);
+    ASSERT_TRUE(alone.ok()) << set.charset;
+    std::vector<std::string> of(sizeof pool / sizeof pool[0]);
+    for (std::size_t i = 0; i < of.size(); ++i) of[i] = alone(pool[i]);
+    const std::string replacement = alone(0xFFFD);
+    for (int round = 0; round < 40; ++round) {
+      std::string text, want;
+      const std::uint32_t length = 1 + next(round < 30 ? 200 : 20000);
+      for (std::uint32_t i = 0; i < length; ++i) {
+        if (next(16) == 0) {
+          const auto &piece = broken[next(sizeof broken / sizeof broken[0])];
+          text += piece.bytes + piece.after;
+          for (int k = 0; k < piece.replacements; ++k) want += replacement;
+          want += piece.after;
+          continue;
+        }
+        const std::size_t k = next(static_cast<std::uint32_t>(of.size()));
+        text += Utf8Of(pool[k]);
+        want += of[k];
+      }
+      const std::string got = ConvertCounted(FromUtf8Bytes, text);
+      if (got != want) {
+        std::size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+        ADD_FAILURE() << set.charset << " round " << round << ": " << got.size() << " bytes, not "
+                      << want.size() << "; first difference at byte " << at;
+      }
+    }
   }
 }
 
