@@ -90,9 +90,12 @@ while read -r name input charmap; do
 done <<'LOCALES'
 en_US.UTF-8 en_US UTF-8
 en_US.ISO-8859-1 en_US ISO-8859-1
+de_DE.ISO-8859-15 de_DE ISO-8859-15
 ru_RU.KOI8-R ru_RU KOI8-R
 ru_RU.UTF-8 ru_RU UTF-8
 ja_JP.UTF-8 ja_JP UTF-8
+ja_JP.EUC-JP ja_JP EUC-JP
+zh_CN.GB18030 zh_CN GB18030
 vi_VN.TCVN5712-1 vi_VN TCVN5712-1
 LOCALES
 
