@@ -24,6 +24,11 @@ namespace Sealwort
             this.key = (byte[])key.Clone();
         }
 
+        /// <summary>A key given as text: its UTF-8 bytes, of which there may be 32.</summary>
+        /// <exception cref="SealwortException"><see cref="SealwortError.KeyLength"/>: over 32 bytes;
+        /// <see cref="SealwortError.NotText"/>: a lone surrogate.</exception>
+        public AesCipher(string key) : this(KeyBytes(key)) { }
+
 #if NET
         /// <exception cref="SealwortException"><see cref="SealwortError.KeyLength"/>: a key over 32 bytes.</exception>
         public AesCipher(ReadOnlySpan<byte> key) : this(key.ToArray()) { }
@@ -46,11 +51,9 @@ namespace Sealwort
         {
             if (data == null) throw new ArgumentNullException("data");
             if (data.Length > Cipher.AesMaxPlaintext) throw Text.TooLong("data", data.Length, Cipher.AesMaxPlaintext);
-            byte[] result = Native.Bytes((out IntPtr r, out int n) =>
-                NativeMethods.Sealwort_AES_Encrypt(data, data.Length, key, key.Length, out r, out n));
-            if (result == null)
-                throw new SealwortException(SealwortError.OutOfMemory, "Sealwort_AES_Encrypt ran out of memory");
-            return result;
+            return Native.Bytes((out IntPtr r, out int n) =>
+                NativeMethods.Sealwort_AES_Encrypt(data, data.Length, key, key.Length, out r, out n),
+                () => new SealwortException(SealwortError.OutOfMemory, "the library ran out of memory"));
         }
 
         /// <summary>The plaintext of a ciphertext.</summary>
@@ -58,33 +61,43 @@ namespace Sealwort
         public byte[] Decrypt(byte[] ciphertext)
         {
             if (ciphertext == null) throw new ArgumentNullException("ciphertext");
-            if (ciphertext.Length == 0 || ciphertext.Length % 16 != 0)
+            if (ciphertext.Length == 0) throw new SealwortException(SealwortError.Empty, "empty ciphertext");
+            if (ciphertext.Length % 16 != 0)
                 throw new SealwortException(SealwortError.Damaged, WrongKey);
-            byte[] result = Native.Bytes((out IntPtr r, out int n) =>
-                NativeMethods.Sealwort_AES_Decrypt(ciphertext, ciphertext.Length, key, key.Length, out r, out n));
-            if (result == null) throw new SealwortException(SealwortError.Damaged, WrongKey);
-            return result;
+            return Native.Bytes((out IntPtr r, out int n) =>
+                NativeMethods.Sealwort_AES_Decrypt(ciphertext, ciphertext.Length, key, key.Length, out r, out n),
+                () => new SealwortException(SealwortError.Damaged, WrongKey));
         }
 
         /// <summary>The ciphertext of a text's UTF-8 form.</summary>
         public byte[] EncryptText(string text)
         {
-            if (text == null) throw new ArgumentNullException("text");
-            try
-            {
-                return Encrypt(Text.Utf8.GetBytes(text));
-            }
-            catch (System.Text.EncoderFallbackException e)
-            {
-                throw new SealwortException(SealwortError.NotText, "text holds a lone surrogate, which has no encoded form",
-                                            e);
-            }
+            return Encrypt(Utf8(text, "text"));
         }
 
         /// <summary>The UTF-8 text of a ciphertext: each maximal ill-formed part becomes one U+FFFD.</summary>
         public string DecryptText(byte[] ciphertext)
         {
             return Utf8Text.Decode(Decrypt(ciphertext));
+        }
+
+        private static byte[] KeyBytes(string key)
+        {
+            return Utf8(key, "key");
+        }
+
+        private static byte[] Utf8(string text, string name)
+        {
+            if (text == null) throw new ArgumentNullException(name);
+            try
+            {
+                return Text.Utf8.GetBytes(text);
+            }
+            catch (System.Text.EncoderFallbackException e)
+            {
+                throw new SealwortException(SealwortError.NotText, name + " holds a lone surrogate, which has no encoded form",
+                                            e);
+            }
         }
     }
 }

@@ -116,22 +116,18 @@ namespace Sealwort
         public byte[] DecryptBytes(string ciphertext, bool check = true)
         {
             byte[] cipher = Text.Terminated(ciphertext, "ciphertext", Text.Utf8, int.MaxValue - 1);
-            string function = passphrase ? "Sealwort_DecryptMessage" : "Sealwort_DecryptMessageWithPassword";
             byte[] plain = Native.Text((out IntPtr r) => passphrase
                 ? NativeMethods.Sealwort_DecryptMessage(cipher, out r)
-                : NativeMethods.Sealwort_DecryptMessageWithPassword(password, cipher, out r));
-            if (plain == null) throw OutOfMemory(function);
+                : NativeMethods.Sealwort_DecryptMessageWithPassword(password, cipher, out r), OutOfMemory);
             if (check && !Whole(cipher, plain.Length)) throw new SealwortException(SealwortError.Damaged, WrongPassword);
             return plain;
         }
 
         private string EncryptTerminated(byte[] message)
         {
-            string function = passphrase ? "Sealwort_EncryptMessage" : "Sealwort_EncryptMessageWithPassword";
             byte[] text = Native.Text((out IntPtr r) => passphrase
                 ? NativeMethods.Sealwort_EncryptMessage(message, out r)
-                : NativeMethods.Sealwort_EncryptMessageWithPassword(password, message, out r));
-            if (text == null) throw OutOfMemory(function);
+                : NativeMethods.Sealwort_EncryptMessageWithPassword(password, message, out r), OutOfMemory);
             return Encoding.ASCII.GetString(text);
         }
 
@@ -149,9 +145,9 @@ namespace Sealwort
         }
 
         // Every refusal was checked before the call: a 0 there is memory.
-        private static SealwortException OutOfMemory(string function)
+        private static SealwortException OutOfMemory()
         {
-            return new SealwortException(SealwortError.OutOfMemory, function + " ran out of memory");
+            return new SealwortException(SealwortError.OutOfMemory, "the library ran out of memory");
         }
     }
 }

@@ -12,8 +12,8 @@ namespace Sealwort
         internal delegate int TextCall(out IntPtr result);
         internal delegate int BytesCall(out IntPtr result, out int length);
 
-        /// <summary>The bytes of a text result up to its zero, or null where the library returned 0.</summary>
-        internal static byte[] Text(TextCall call)
+        /// <summary>The bytes of a text result up to its zero; <paramref name="failure"/> where the library returned 0.</summary>
+        internal static byte[] Text(TextCall call, Func<SealwortException> failure)
         {
             IntPtr result = IntPtr.Zero;
             try
@@ -27,7 +27,7 @@ namespace Sealwort
                 {
                     throw NativeMethods.Missing(e);
                 }
-                if (status != 1 || result == IntPtr.Zero) return null;
+                if (status != 1 || result == IntPtr.Zero) throw failure();
                 return Terminated(result);
             }
             finally
@@ -36,8 +36,8 @@ namespace Sealwort
             }
         }
 
-        /// <summary>A byte result, or null where the library returned 0.</summary>
-        internal static byte[] Bytes(BytesCall call)
+        /// <summary>A byte result; <paramref name="failure"/> where the library returned 0.</summary>
+        internal static byte[] Bytes(BytesCall call, Func<SealwortException> failure)
         {
             IntPtr result = IntPtr.Zero;
             try
@@ -51,7 +51,7 @@ namespace Sealwort
                 {
                     throw NativeMethods.Missing(e);
                 }
-                if (status != 1) return null;
+                if (status != 1) throw failure();
                 byte[] bytes = new byte[length];
                 if (length > 0) Marshal.Copy(result, bytes, 0, length);
                 return bytes;
