@@ -15,7 +15,7 @@ packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
           python3 python3-cryptography-vectors openssl time bsdutils age
           dpkg-dev lintian abigail-tools python3-pytest python3-cryptography
           python3-build python3-venv python3-setuptools python3-wheel mypy
-          mono-mcs mono-runtime libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
+          mono-mcs mono-runtime libmono-i18n-west4.0-cil libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
           debhelper dh-python pybuild-plugin-pyproject python3-all devscripts fakeroot valgrind
           autopkgtest emscripten chromium)
 windows=0

@@ -211,6 +211,34 @@ static class SealwortTest
         }
     }
 
+    // The edge table, as the xunit project runs it on .NET.
+    static void Edges(string path)
+    {
+        Encoding cp1252 = null;
+        string noCp1252 = "";
+        try
+        {
+            cp1252 = Encoding.GetEncoding(1252);
+        }
+        catch (NotSupportedException)
+        {
+            noCp1252 = "Mono has no Windows-1252 without libmono-i18n-west4.0-cil";
+        }
+        foreach (string line in File.ReadAllLines(path))
+        {
+            if (line.Length == 0 || line.StartsWith("#")) continue;
+            string[] row = line.Split('\t');
+            string skip = EdgeRows.SkipReason(row);
+            if (skip == "" && noCp1252 != "" && line.Contains("\tcp1252:")) skip = noCp1252;
+            if (skip != "")
+            {
+                Console.WriteLine("skipped by Mono: " + row[0] + " (" + skip + ")");
+                continue;
+            }
+            Expect("edge " + row[0], () => EdgeRows.Outcome(row, cp1252), EdgeRows.Expected(row));
+        }
+    }
+
     static int Missing()
     {
         try
@@ -273,6 +301,7 @@ static class SealwortTest
 
         Encodings();
         Utf8Decoding(Environment.GetEnvironmentVariable("SEALWORT_UTF8_DECODING"));
+        Edges(Environment.GetEnvironmentVariable("SEALWORT_EDGES"));
 
         Console.WriteLine(passed + " passed, " + failed + " failed");
         return failed == 0 ? 0 : 1;

@@ -18,45 +18,13 @@ namespace Sealwort.PackageTests
 
         internal static byte[] Hex(string hex)
         {
-            return Convert.FromHexString(hex);
+            return EdgeRows.FromHex(hex);
         }
 
         /// <summary>A contract field: "hex:" and its bytes, or its text's UTF-8 bytes.</summary>
         internal static byte[] ContractField(string field)
         {
             return field.StartsWith("hex:") ? Hex(field.Substring(4)) : Encoding.UTF8.GetBytes(field);
-        }
-
-        /// <summary>An edge field's text: \uXXXX one UTF-16 unit, \UXXXXXXXX one scalar, \0, \t, \n, \\.</summary>
-        internal static string Unescape(string text)
-        {
-            var result = new StringBuilder();
-            for (int i = 0; i < text.Length; ++i)
-            {
-                if (text[i] != '\\' || i + 1 == text.Length)
-                {
-                    result.Append(text[i]);
-                    continue;
-                }
-                char c = text[++i];
-                switch (c)
-                {
-                    case 'u':
-                        result.Append((char)Convert.ToInt32(text.Substring(i + 1, 4), 16));
-                        i += 4;
-                        break;
-                    case 'U':
-                        result.Append(char.ConvertFromUtf32(Convert.ToInt32(text.Substring(i + 1, 8), 16)));
-                        i += 8;
-                        break;
-                    case '0': result.Append('\0'); break;
-                    case 't': result.Append('\t'); break;
-                    case 'n': result.Append('\n'); break;
-                    case '\\': result.Append('\\'); break;
-                    default: throw new FormatException("unknown escape \\" + c + " in " + text);
-                }
-            }
-            return result.ToString();
         }
     }
 }
