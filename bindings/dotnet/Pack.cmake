@@ -42,8 +42,12 @@ else()
 endif()
 set(_package "${OUT_DIR}/Sealwort.${VERSION}.nupkg")
 file(REMOVE "${_package}" "${OUT_DIR}/Sealwort.${VERSION}.snupkg")
+# The wrapper takes no package: its restore reads no source at all.
+file(WRITE "${WORK_DIR}/nuget.config"
+     "<configuration><packageSources><clear /></packageSources></configuration>\n")
 execute_process(COMMAND "${DOTNET}" pack "${PROJECT}" --nologo -c Release -o "${OUT_DIR}"
-                        --artifacts-path "${WORK_DIR}/artifacts" "-p:SealwortNativeDir=${_stage}"
+                        --artifacts-path "${WORK_DIR}/artifacts" "-p:RestoreConfigFile=${WORK_DIR}/nuget.config"
+                        "-p:SealwortNativeDir=${_stage}"
                         "-p:SealwortRequireAllNative=${_all}"
                 RESULT_VARIABLE _status)
 if(NOT _status EQUAL 0)
