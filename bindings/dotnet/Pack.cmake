@@ -45,13 +45,38 @@ file(REMOVE "${_package}" "${OUT_DIR}/Sealwort.${VERSION}.snupkg")
 # The wrapper takes no package: its restore reads no source at all.
 file(WRITE "${WORK_DIR}/nuget.config"
      "<configuration><packageSources><clear /></packageSources></configuration>\n")
-execute_process(COMMAND "${DOTNET}" pack "${PROJECT}" --nologo -c Release -o "${OUT_DIR}"
-                        --artifacts-path "${WORK_DIR}/artifacts" "-p:RestoreConfigFile=${WORK_DIR}/nuget.config"
-                        "-p:SealwortNativeDir=${_stage}"
-                        "-p:SealwortRequireAllNative=${_all}"
-                RESULT_VARIABLE _status)
-if(NOT _status EQUAL 0)
-  message(FATAL_ERROR "dotnet pack ${PROJECT}: exit status ${_status}")
+# The package's files are dated SOURCE_DATE_EPOCH, else the last commit's
+# time, so that the same tree packs the same bytes.
+set(_epoch "$ENV{SOURCE_DATE_EPOCH}")
+get_filename_component(_source "${PROJECT}/../../.." ABSOLUTE)
+if(_epoch STREQUAL "" AND EXISTS "${_source}/.git")
+  execute_process(COMMAND git -C "${_source}" log -1 --format=%ct OUTPUT_VARIABLE _epoch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+set(_dated "")
+if(_epoch MATCHES "^[0-9]+$")
+  set(_dated "-p:DeterministicTimestamp=${_epoch}")
+endif()
+
+function(sealwort_pack out artifacts)
+  execute_process(COMMAND "${DOTNET}" pack "${PROJECT}" --nologo -c Release -o "${out}"
+                          --artifacts-path "${artifacts}" "-p:RestoreConfigFile=${WORK_DIR}/nuget.config"
+                          "-p:SealwortNativeDir=${_stage}" "-p:SealwortRequireAllNative=${_all}" ${_dated}
+                  RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0)
+    message(FATAL_ERROR "dotnet pack ${PROJECT}: exit status ${_status}")
+  endif()
+endfunction()
+sealwort_pack("${OUT_DIR}" "${WORK_DIR}/artifacts")
+# Packed again from another folder, the package must be the same bytes.
+if(CHECK_REPRODUCIBLE)
+  file(REMOVE_RECURSE "${WORK_DIR}/again")
+  sealwort_pack("${WORK_DIR}/again" "${WORK_DIR}/again/artifacts-elsewhere")
+  file(SHA256 "${_package}" _first)
+  file(SHA256 "${WORK_DIR}/again/Sealwort.${VERSION}.nupkg" _second)
+  if(NOT _first STREQUAL _second)
+    message(FATAL_ERROR "${_package}: packed again from another folder, the package differs")
+  endif()
 endif()
 foreach(_file "${_package}" "${OUT_DIR}/Sealwort.${VERSION}.snupkg")
   if(NOT EXISTS "${_file}")
