@@ -137,11 +137,18 @@ namespace Sealwort
         private static bool Whole(byte[] ciphertext, int plainLength)
         {
             long characters = 0;
-            foreach (byte c in ciphertext)
-                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                    c == '/')
-                    ++characters;
+            foreach (byte c in ciphertext) characters += Alphabet[c];
             return characters * 3 / 4 == plainLength + 1L;
+        }
+
+        // 1 for each byte of the Base64 alphabet, 0 for the rest.
+        private static readonly byte[] Alphabet = MakeAlphabet();
+
+        private static byte[] MakeAlphabet()
+        {
+            var alphabet = new byte[256];
+            foreach (char c in "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/") alphabet[c] = 1;
+            return alphabet;
         }
 
         // Every refusal was checked before the call: a 0 there is memory.
