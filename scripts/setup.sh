@@ -22,7 +22,7 @@ test_packages=(libgtest-dev libssl-dev libbenchmark-dev locales clang libclang-r
               python3 python3-cryptography-vectors openssl time bsdutils age
               dpkg-dev lintian abigail-tools python3-pytest python3-cryptography
               python3-build python3-venv python3-setuptools python3-wheel mypy
-              mono-mcs mono-runtime libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
+              mono-mcs mono-runtime libmono-i18n-west4.0-cil libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
               debhelper dh-python pybuild-plugin-pyproject python3-all devscripts fakeroot valgrind
               autopkgtest emscripten chromium)
 level=1
