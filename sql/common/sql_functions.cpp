@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -110,26 +111,39 @@ int GiveText(SealwortSqlResult *out, Result &result, std::string_view plain,
 }
 
 // A C string of a value for the library: refused when empty or holding a
-// NUL byte.  The copy is wiped when it goes.
+// NUL byte.  A short value is copied onto the stack (a column's rows need
+// no allocation each), a long one to the heap; the copy is wiped when it
+// goes.
 class CText {
  public:
-  explicit CText(const SealwortSqlValue &value)
-      : text_(value.data != nullptr ? reinterpret_cast<const char *>(value.data) : "",
-              value.length),
-        wipe_(text_) {}
+  explicit CText(const SealwortSqlValue &value) : length_(value.length) {
+    char *to = small_;
+    if (length_ >= sizeof small_) {
+      large_.reset(new char[length_ + 1]);
+      to = large_.get();
+    }
+    if (length_ > 0) std::memcpy(to, value.data, length_);
+    to[length_] = '\0';
+    text_ = to;
+  }
+  CText(const CText &) = delete;
+  CText &operator=(const CText &) = delete;
+  ~CText() { sealwort::Wipe(const_cast<char *>(text_), length_); }
   const char *Check(const char *empty, const char *nul, SealwortSqlResult *out) const {
-    const char *reason = text_.empty()                           ? empty
-                         : text_.find('\0') != std::string::npos ? nul
-                                                                 : nullptr;
-    if (reason == nullptr) return text_.c_str();
+    const char *reason = length_ == 0                                ? empty
+                         : std::memchr(text_, '\0', length_) != nullptr ? nul
+                                                                     : nullptr;
+    if (reason == nullptr) return text_;
     Fail(out, SEALWORT_SQL_REFUSED, reason);
     return nullptr;
   }
-  std::string_view view() const { return text_; }
+  std::string_view view() const { return {text_, length_}; }
 
  private:
-  std::string text_;
-  sealwort::WipedOnExit wipe_;
+  std::size_t length_;
+  char small_[256];
+  std::unique_ptr<char[]> large_;
+  const char *text_;
 };
 
 // A library result, wiped and released on every path.
