@@ -112,11 +112,12 @@ int GiveText(SealwortSqlResult *out, Result &result, std::string_view plain,
 
 // A C string of a value for the library: refused when empty or holding a
 // NUL byte.  A short value is copied onto the stack (a column's rows need
-// no allocation each), a long one to the heap; the copy is wiped when it
-// goes.
+// no allocation each), a long one to the heap; the copy of a password or
+// a plaintext is wiped when it goes (a ciphertext's need not be).
 class CText {
  public:
-  explicit CText(const SealwortSqlValue &value) : length_(value.length) {
+  enum Kind { kSecret, kPublic };
+  CText(const SealwortSqlValue &value, Kind kind) : length_(value.length), kind_(kind) {
     char *to = small_;
     if (length_ >= sizeof small_) {
       large_.reset(new char[length_ + 1]);
@@ -128,7 +129,9 @@ class CText {
   }
   CText(const CText &) = delete;
   CText &operator=(const CText &) = delete;
-  ~CText() { sealwort::Wipe(const_cast<char *>(text_), length_); }
+  ~CText() {
+    if (kind_ == kSecret) sealwort::Wipe(const_cast<char *>(text_), length_);
+  }
   const char *Check(const char *empty, const char *nul, SealwortSqlResult *out) const {
     const char *reason = length_ == 0                                ? empty
                          : std::memchr(text_, '\0', length_) != nullptr ? nul
@@ -141,6 +144,7 @@ class CText {
 
  private:
   std::size_t length_;
+  Kind kind_;
   char small_[256];
   std::unique_ptr<char[]> large_;
   const char *text_;
@@ -262,8 +266,8 @@ int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
   const bool encrypt = operation == SEALWORT_SQL_MESSAGE_ENCRYPT;
   const bool check = operation == SEALWORT_SQL_MESSAGE_CHECK;
   const SealwortSqlValue &input = arguments[0];
-  const CText text(input);
-  const CText password(count > 1 ? arguments[1] : SealwortSqlValue{nullptr, 0});
+  const CText text(input, encrypt ? CText::kSecret : CText::kPublic);
+  const CText password(count > 1 ? arguments[1] : SealwortSqlValue{nullptr, 0}, CText::kSecret);
   const char *first = nullptr;
   // The verdict refuses a password, never a ciphertext: one that is empty
   // or not a C string fails the check.
@@ -301,7 +305,7 @@ int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
     if (form == SEALWORT_SQL_TEXT) return GiveText(out, result, plain.view(), operation, tryForm);
     return result.Give(out, plain.view().data(), plain.view().size());
   }
-  const CText next(arguments[2]);
+  const CText next(arguments[2], CText::kSecret);
   const char *second = next.Check("empty new password", "new password holds a NUL byte", out);
   if (second == nullptr || Decrypt(first, host.keys, 0, text, plain, out) <= 0) return 0;
   // The check passed, so the plaintext has no zero before its end: the
