@@ -324,8 +324,8 @@ int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *argumen
         const SealwortSqlHost &host, int tryForm, SealwortSqlResult *out) {
   const SealwortSqlValue &input = arguments[0];
   const SealwortSqlValue &key = arguments[1];
-  if (decrypt && (input.length == 0 || input.length % sealwort::aes::kBlockSize != 0 ||
-                  input.length > INT32_MAX))
+  if (decrypt && input.length == 0) return Fail(out, SEALWORT_SQL_REFUSED, "empty ciphertext");
+  if (decrypt && (input.length % sealwort::aes::kBlockSize != 0 || input.length > INT32_MAX))
     return Fail(out, SEALWORT_SQL_REFUSED, kWrongKey);
   const std::uint64_t most =
       decrypt ? input.length : SEALWORT_AES_CIPHERTEXT_LENGTH(std::uint64_t{input.length});

@@ -108,7 +108,7 @@ FAILURES: List[Tuple[str, Tuple[object, ...], str]] = [
     ("sealwort_aes_decrypt", (b"x" * 15, KEY), "wrong key or damaged ciphertext"),
     ("sealwort_aes_decrypt", (sealwort.aes_encrypt(b"data", b"right"), b"wrong key!"),
      "wrong key or damaged ciphertext"),
-    ("sealwort_aes_decrypt_text", (b"", KEY), "wrong key or damaged ciphertext"),
+    ("sealwort_aes_decrypt_text", (b"", KEY), "empty ciphertext"),
     ("sealwort_encrypt", ("message", ""), "empty password"),
     ("sealwort_encrypt", ("",), "empty message"),
     ("sealwort_decrypt", ("", "pw"), "empty ciphertext"),

@@ -11,6 +11,7 @@ from typing import Dict, Iterator, List, Optional, Tuple
 import pytest
 
 import sql_cases
+import sql_edges
 from sql_cases import sealwort
 from test_postgresql import BINDIR, Server, libpq
 
@@ -265,3 +266,40 @@ def test_a_rekey_by_key_id_leaves_rows_under_a_third_password(server: Server) ->
                         f" sealwort_decrypt(note, {quoted(tenant)}) ="
                         " 'card 4111' || lpad(id::text, 15, '0')") == "500"
     server.psql("DROP TABLE cards")
+
+
+def untyped(argument: object) -> str:
+    """An argument as an untyped literal (text), bytea, NULL or a number."""
+    if argument is None:
+        return "NULL"
+    if isinstance(argument, bytes):
+        return hexed(argument)
+    if isinstance(argument, int):
+        return str(argument)
+    return quoted(str(argument))
+
+
+@pytest.mark.parametrize("row", sql_edges.rows(), ids=lambda r: r.case)
+def test_the_edge_table(server: Server, row: sql_edges.Row) -> None:
+    if row.skip:
+        pytest.skip(f"{row.case}: {row.skip}")
+    if any(isinstance(a, str) and "\0" in a for a in row.arguments):
+        pytest.skip(f"{row.case}: PostgreSQL text cannot hold U+0000")
+    expression = f"{row.function}({', '.join(untyped(a) for a in row.arguments)})"
+    result = server.psql(f"SELECT pg_typeof(r)::text || ':' || coalesce(CASE pg_typeof(r)"
+                         f" WHEN 'bytea'::regtype THEN encode(r::text::bytea, 'hex')"
+                         f" ELSE encode(convert_to(r::text, 'UTF8'), 'hex') END, '<null>')"
+                         f" FROM (SELECT {expression}) AS q(r)", check=False)
+    if result.returncode != 0:
+        assert not row.ok, (row, result.stderr)
+        words = sql_edges.expected_error(row)
+        assert words is not None and words in result.stderr, (row, result.stderr)
+        return
+    kind, _, encoded = result.stdout.strip().partition(":")
+    if not row.ok:
+        assert encoded == "<null>" and sql_edges.expected_error(row) is None, (row, encoded)
+        return
+    got: object = bytes.fromhex(encoded)
+    if kind != "bytea":
+        got = bytes(got).decode("utf-8")  # type: ignore[arg-type]
+    assert got == row.result and type(got) is type(row.result), (row, got)

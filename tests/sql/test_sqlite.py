@@ -14,6 +14,7 @@ import pytest
 
 import contract
 import sql_cases
+import sql_edges
 
 EXTENSION = os.environ["SEALWORT_SQLITE_EXTENSION"]
 
@@ -262,3 +263,23 @@ def test_a_schema_cannot_call_them(db: sqlite3.Connection, schema: str) -> None:
     db.execute("CREATE TABLE t (v TEXT)")
     with pytest.raises(sqlite3.OperationalError, match="unsafe use of sealwort_"):
         db.execute(schema)
+
+
+@pytest.mark.parametrize("row", sql_edges.rows(), ids=lambda r: r.case)
+def test_the_edge_table(db: sqlite3.Connection, row: sql_edges.Row) -> None:
+    if row.skip:
+        pytest.skip(f"{row.case}: {row.skip}")
+    if any(isinstance(a, int) for a in row.arguments):
+        pytest.skip(f"{row.case}: SQLite values carry their own type, and a number is taken as"
+                    " its text, as SQLite's own text functions take it")
+    try:
+        got: object = call(db, row.function, row.arguments)
+    except sqlite3.OperationalError as error:
+        assert not row.ok, (row, str(error))
+        words = sql_edges.expected_error(row)
+        assert words is not None and words in str(error), (row, str(error))
+        return
+    if row.ok:
+        assert got == row.result and type(got) is type(row.result), (row, got)
+    else:
+        assert got is None and sql_edges.expected_error(row) is None, (row, got)
