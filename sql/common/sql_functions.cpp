@@ -171,8 +171,8 @@ class LibraryText {
 }  // namespace
 
 // A statement's prepared message keys: one slot for each password
-// argument (the old and the new of a re-encryption), each with the
-// password it was made from, to tell when the argument changes.
+// argument (the old and the new of a re-encryption), each with the last
+// password met there, to tell when the argument changes.
 struct SealwortSqlKeys {
   struct Slot {
     Slot() : wipe(password) {}
@@ -185,18 +185,21 @@ struct SealwortSqlKeys {
   bool ready = false;
   Slot slots[2];
 
-  // The key of `password` in `slot`, prepared when it differs from the
-  // last one there; NULL when it cannot be made (the caller then goes
-  // without).
+  // The key of `password` in `slot`, or NULL for the caller to go without
+  // (the library derives it for that call).  A key is prepared the second
+  // time a password comes in a row: a password that changes every row
+  // costs no more than the library's own derivation.
   const sealwort::PreparedKey *Key(int slot, std::string_view password) {
     Slot &s = slots[slot];
-    if (s.prepared && s.password == password) return &s.key;
+    if (s.password != password) {
+      s.prepared = false;
+      sealwort::Wipe(s.password.data(), s.password.size());
+      s.password.assign(password);
+      return nullptr;
+    }
+    if (s.prepared) return &s.key;
     if (!ready) ready = engine.Init() == sealwort::kOk;
-    if (!ready) return nullptr;
-    s.prepared = false;
-    sealwort::Wipe(s.password.data(), s.password.size());
-    s.password.assign(password);
-    if (engine.PrepareKey(s.password.c_str(), s.key) != sealwort::kOk) return nullptr;
+    if (!ready || engine.PrepareKey(s.password.c_str(), s.key) != sealwort::kOk) return nullptr;
     s.prepared = true;
     return &s.key;
   }

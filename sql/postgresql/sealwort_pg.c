@@ -47,7 +47,7 @@ static int Interrupted(void *context) {
 static const SealwortSqlHost kHost = {Allocate, Release, Interrupted, NULL, LONGEST_VALUE, NULL};
 
 /* A call site's prepared message keys, in fn_extra for as long as the
- * function's memory context lives (a statement, for a query's calls), and
+ * call site's memory context lives (a statement's, for a query), and
  * wiped when that context is reset or deleted. */
 typedef struct {
   struct SealwortSqlKeys *keys;
@@ -60,9 +60,12 @@ static void Forget(void *argument) {
   site->keys = NULL;
 }
 
-/* NULL when memory ran out: the call then derives its keys itself. */
+/* NULL when memory ran out or the caller gave no call site (a direct
+ * call from C): the call then derives its keys itself. */
 static struct SealwortSqlKeys *Keys(FunctionCallInfo fcinfo) {
-  CallSiteKeys *site = (CallSiteKeys *)fcinfo->flinfo->fn_extra;
+  CallSiteKeys *site;
+  if (fcinfo->flinfo == NULL) return NULL;
+  site = (CallSiteKeys *)fcinfo->flinfo->fn_extra;
   if (site == NULL) {
     site = MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof *site);
     site->keys = sealwort_sql_keys_new();

@@ -65,13 +65,24 @@ static int Bytes(sqlite3_value *value, SealwortSqlValue *bytes) {
 static void FreeKeys(void *keys) { sealwort_sql_keys_free((struct SealwortSqlKeys *)keys); }
 
 /* The statement's prepared message keys, kept as the password argument's
- * auxiliary data: SQLite keeps it while that argument is a constant or the
- * same bound parameter, and frees (wipes) it when it drops it.  Handed to
- * SQLite after the call, which may free it at once. */
+ * auxiliary data: SQLite keeps it while that argument is a literal or a
+ * bound parameter, and frees (wipes) it when it drops it.  The first call
+ * leaves only a mark, which SQLite drops after the row where the argument
+ * is a column: the keys are made when the mark is still there at the next
+ * row, so a password that changes every row costs no allocation.  Handed
+ * to SQLite after the call, which may free it at once. */
+static const char kSeen = 0;
+
 static struct SealwortSqlKeys *Keys(sqlite3_context *context, int *made) {
-  struct SealwortSqlKeys *keys = (struct SealwortSqlKeys *)sqlite3_get_auxdata(context, 1);
-  *made = keys == NULL;
-  return keys != NULL ? keys : sealwort_sql_keys_new();
+  void *kept = sqlite3_get_auxdata(context, 1);
+  *made = 0;
+  if (kept == NULL) {
+    sqlite3_set_auxdata(context, 1, (void *)&kSeen, NULL);
+    return NULL;
+  }
+  if (kept != &kSeen) return (struct SealwortSqlKeys *)kept;
+  *made = 1;
+  return sealwort_sql_keys_new();
 }
 
 static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
