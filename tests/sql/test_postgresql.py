@@ -425,7 +425,13 @@ def test_an_update_keeps_the_rows_and_adds_the_new_functions(server: Server,
                 " FROM generate_series(1, 100) i", database)
     assert server.value("SELECT count(*) FROM pg_proc WHERE proname = 'sealwort_passes_check'",
                         database) == "0"
+    # A view made before the update keeps the bytea key its literal meant.
+    key_sql = "encode(sealwort_aes_encrypt('\\x78'::bytea, '\\x6b6579'), 'hex')"
+    server.psql(f"CREATE VIEW keyed AS SELECT {key_sql} AS a", database)
     server.psql("ALTER EXTENSION sealwort UPDATE", database)
+    aes = sql_cases.sealwort.aes_encrypt
+    assert server.value("SELECT a FROM keyed", database) == aes(b"x", b"key").hex()
+    assert server.value(f"SELECT {key_sql}", database) == aes(b"x", b"\\x6b6579").hex()
     assert server.value("SELECT extversion FROM pg_extension WHERE extname = 'sealwort'",
                         database) == "1.2.0"
     assert server.value("SELECT count(*) FROM t WHERE sealwort_decrypt("
