@@ -178,9 +178,10 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
                     decrypt ? "The plaintext is UTF-8; write it in the locale's charset"
                             : "The input is text in the locale's charset; encrypt its UTF-8 form "
                               "(text not valid in it is refused)");
-  if (!decrypt)
-    command->add_flag("--lenient", options.lenient,
-                      "With --utf8, convert invalid text as the library does (U+FFFD)");
+  command->add_flag("--lenient", options.lenient,
+                    decrypt ? "With --utf8, convert invalid UTF-8 (U+FFFD) and characters the "
+                              "locale's charset lacks (transliterated) as the library does"
+                            : "With --utf8, convert invalid text as the library does (U+FFFD)");
   command->add_flag("-f,--force", options.force,
                     "Replace an existing output file even where it is read-only to you");
   command->add_flag(

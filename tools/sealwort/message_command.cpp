@@ -252,7 +252,8 @@ void RunMessage(const MessageOptions &options) {
   MessagePass pass(options, password.value);
   MessageRun run(options, out);
   if (!fromStdin) {
-    if (options.text->empty()) throw UsageError("the text is empty");
+    if (options.text->empty())
+      throw UsageError(options.decrypt ? "empty ciphertext" : "empty message");
     std::string text = *options.text;
     MessageRecord record;
     record.text = text.data();
