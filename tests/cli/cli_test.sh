@@ -9,8 +9,9 @@ set -u
 SEALWORT=$(realpath "$1")
 NO_TMPFILE=$(realpath "$2")
 LIBRARY=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
-source "$(dirname "$0")/harness.sh"
+source "$here/harness.sh"
 
 # Under a pseudo-terminal: standard input, output and error are all it.
 on_tty() { script -qec "$1" /dev/null | tr -d '\r'; }
@@ -643,6 +644,15 @@ else
     on_tty "'$S' encrypt --ask-password hi & sleep 1; kill -$sig \$!; wait \$!; stty -a" > tty.txt
     if grep -qw echo tty.txt && ! grep -qw -- -echo tty.txt; then pass; else fail "echo after $sig: $(cat tty.txt)"; fi
   done
+  # Ctrl-Z and fg at the prompt in an interactive bash, standard input as
+  # the password file, output line by line to a terminal and --line-buffered.
+  python3 "$here/terminal_test.py" "$S" "$WITH_PASSWORD" > terminal.txt 2>&1
+  rc=$?
+  [ "$rc" -eq 0 ] && [ "$(grep -c '^pass$\|^fail ' terminal.txt)" -eq 14 ] && pass ||
+    fail "terminal_test.py: status $rc, $(grep -vc '^pass$\|^fail ' terminal.txt) other lines: $(head -c 300 terminal.txt)"
+  while read -r verdict rest; do
+    if [ "$verdict" = pass ]; then pass; elif [ "$verdict" = fail ]; then fail "$rest"; fi
+  done < terminal.txt
   on_tty "'$S' aes-encrypt --key-hex 00 data.bin; echo status \$?" > tty.txt
   holds "binary ciphertext to a terminal" tty.txt "use -o FILE or --base64"
   holds "binary ciphertext to a terminal is usage" tty.txt "status 2"

@@ -19,6 +19,7 @@ struct MessageOptions {
   bool strict = false;     // a decryption to control bytes or invalid UTF-8 fails
   bool raw = false;        // print what the library gives, even where the check fails
   bool keepGoing = false;  // a failing record is reported and left empty; the run goes on
+  bool lineBuffered = false;  // each record's result is written once it is read
   bool quiet = false;
   unsigned threads = 0;  // for the records of standard input; 0: one a core it may use
   SecretSource password;

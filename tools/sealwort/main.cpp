@@ -118,6 +118,9 @@ format has no integrity protection (VERDICTS in sealwort(1)).)"
                    "(default: one a processor it may use)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
+  command->add_flag("--line-buffered", options.lineBuffered,
+                    "Write each line's result as soon as the line is read, as to a terminal; "
+                    "the lines then take one thread");
   command->add_flag("-q,--quiet", options.quiet, "Print no warnings");
   AddPasswordOptions(*command, given, options.password);
   command->callback([&options, &given, decrypt] {
