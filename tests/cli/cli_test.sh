@@ -681,6 +681,23 @@ check "aes-encrypt --help" 0 "" -- "$S" aes-encrypt --help
 holds "key placeholder" out.txt "--key-hex HEX"
 holds "subcommand examples" out.txt "Examples:"
 check "help of an unknown command" 2 "unknown command 'nope'" -- "$S" help nope
+check "-j abc is said plainly" 2 "--threads: takes a number of threads from 1 to 1024, not 'abc'" -- \
+  "$S" encrypt -j abc hi
+check "top-level help" 0 "" -- "$S" help
+holds "the top-level help lists -j" out.txt "-j,--threads N"
+holds "the top-level help lists --line-buffered" out.txt "--line-buffered"
+holds "the top-level help lists the AES keys" out.txt "--key-format FORMAT"
+# help COMMAND is that command's own help, its own examples.
+for c in info help; do
+  check "help $c" 0 "" -- "$S" help "$c"
+  holds "help $c is its own" out.txt "Usage: sealwort $c"
+  lacks "help $c has not the top-level examples" out.txt "Hello, world"
+  [ "$(tail -c 1 out.txt | od -An -c | tr -d ' ')" = '\n' ] && pass || fail "help $c ends without a line break"
+done
+# No parser's notes on types, ranges or exclusions in any help.
+for c in encrypt decrypt aes-encrypt aes-decrypt info help; do "$S" help "$c"; done > helps.txt
+"$S" --help >> helps.txt
+for noise in UINT "[1 - 1024]" Excludes: Needs: "{raw"; do lacks "help without '$noise'" helps.txt "$noise"; done
 check "version" 0 "" -- "$S" --version
 grep -q "^sealwort [0-9]" out.txt && pass || fail "version"
 check "info" 0 "" -- "$S" info
