@@ -29,14 +29,22 @@ endif()
 if(WIN32)
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
                 "${PROJECT_SOURCE_DIR}/README.md" DESTINATION . COMPONENT Runtime)
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs" DESTINATION . COMPONENT Runtime)
 else()
   set(SEALWORT_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/sealwort")
   foreach(_component Runtime Development Tools Python)
     install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
             DESTINATION "${SEALWORT_DOC_DIR}" COMPONENT ${_component})
   endforeach()
-  install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/CHANGELOG"
-          DESTINATION "${SEALWORT_DOC_DIR}" COMPONENT Development)
+  install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${SEALWORT_DOC_DIR}"
+          COMPONENT Development)
+  # The manual, where the README's links find it.
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs" DESTINATION "${SEALWORT_DOC_DIR}"
+          COMPONENT Development)
+  # CHANGELOG in the tree is a link to Debian's changelog: install the file
+  # it names, which a copied link would leave dangling.
+  install(FILES "${PROJECT_SOURCE_DIR}/debian/changelog" DESTINATION "${SEALWORT_DOC_DIR}"
+          RENAME CHANGELOG COMPONENT Development)
 endif()
 
 # The C# wrapper, as source a .NET project compiles in, with Mono's map of

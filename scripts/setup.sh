@@ -12,7 +12,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
           libssl-dev libcli11-dev libbenchmark-dev locales clang libclang-rt-14-dev
-          python3 python3-cryptography-vectors openssl time bsdutils
+          python3 python3-cryptography-vectors openssl time bsdutils age
           dpkg-dev lintian abigail-tools python3-pytest python3-cryptography
           python3-build python3-venv python3-setuptools python3-wheel mypy
           mono-mcs mono-runtime libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all

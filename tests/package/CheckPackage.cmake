@@ -34,11 +34,15 @@ function(require_installed root)
   foreach(item include/sealwort.h bin/sealwort ${LIBDIR}/pkgconfig/sealwort.pc
                ${LIBDIR}/cmake/Sealwort/SealwortConfigVersion.cmake share/man/man1/sealwort.1.gz
                share/bash-completion/completions/sealwort share/doc/sealwort/LICENSE
-               share/doc/sealwort/THIRD-PARTY-NOTICES share/doc/sealwort/README.md)
+               share/doc/sealwort/THIRD-PARTY-NOTICES share/doc/sealwort/README.md
+               share/doc/sealwort/CHANGELOG share/doc/sealwort/docs/library.md)
     if(NOT EXISTS "${root}/${item}")
       message(FATAL_ERROR "not installed: ${item} (under ${root})")
     endif()
   endforeach()
+  if(IS_SYMLINK "${root}/share/doc/sealwort/CHANGELOG")
+    message(FATAL_ERROR "share/doc/sealwort/CHANGELOG is installed as a link, not a file")
+  endif()
   file(GLOB sonames "${root}/${LIBDIR}/libsealwort.so.*")
   if(NOT sonames)
     message(FATAL_ERROR "no versioned libsealwort.so.N installed under ${root}")

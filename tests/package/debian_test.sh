@@ -67,7 +67,7 @@ lintian --pedantic --fail-on error,warning,pedantic "$work"/*.dsc > "$work/linti
   { cat "$work/lintian-source.txt" >&2; fail "lintian on the source package"; }
 
 # Each package carries the notices its copyright file points to; the -dev
-# package the README and an example; the command is Multi-Arch: foreign.
+# package the README, the manual and an example; the command is Multi-Arch: foreign.
 # (Listings are read whole: grep -q would end the pipe early, which
 # pipefail takes for a failure.)
 for deb in "${debs[@]}"; do
@@ -76,7 +76,7 @@ for deb in "${debs[@]}"; do
     fail "$package has no THIRD-PARTY-NOTICES"
 done
 listing=$(dpkg-deb -c "$(ls "$work"/libsealwort-dev_*.deb)")
-for item in README.md examples/consumer.c; do
+for item in README.md docs/library.md examples/consumer.c; do
   grep -Eq "usr/share/doc/libsealwort-dev/$item(\.gz)?\$" <<< "$listing" ||
     fail "libsealwort-dev has no $item"
 done
