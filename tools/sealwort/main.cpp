@@ -71,7 +71,8 @@ void AddPasswordOptions(CLI::App &command, PasswordOptions &given, SecretSource 
   given.file.option =
       command
           .add_option("--password-file", given.file.value,
-                      "Read the password from the first line of FILE ('-': standard input)")
+                      "Read the password from the first line of FILE ('-': standard input, "
+                      "prompted for on a terminal)")
           ->type_name("FILE");
   given.env.option = command
                          .add_option("--password-env", given.env.value,
@@ -131,7 +132,7 @@ format has no integrity protection (VERDICTS in sealwort(1)).)"
   command
       ->add_option("-j,--threads", options.threads,
                    "Threads for the lines of standard input, the output in their order "
-                   "(default: one a processor it may use)")
+                   "(default: one a processor it may use, within its cgroup's CPU quota)")
       ->type_name("N")
       ->check(Threads());
   command->add_flag("--line-buffered", options.lineBuffered,
