@@ -77,8 +77,7 @@ TEST_F(CgroupTree, TheTightestOfTheCgroupsAbove) {
 TEST_F(CgroupTree, VersionOneQuotas) {
   Put("cpu,cpuacct/docker/x", "cpu.cfs_quota_us", "200000");
   Put("cpu,cpuacct/docker/x", "cpu.cfs_period_us", "100000");
-  EXPECT_EQ(Limit("12:memory:/docker/x\n4:cpu,cpuacct:/docker/x\n1:name=systemd:/docker/x\n"),
-            2u);
+  EXPECT_EQ(Limit("12:memory:/docker/x\n4:cpu,cpuacct:/docker/x\n1:name=systemd:/docker/x\n"), 2u);
   Put("cpu,cpuacct/docker/x", "cpu.cfs_quota_us", "-1");
   EXPECT_EQ(Limit("4:cpu,cpuacct:/docker/x\n"), std::nullopt);
   // Mounted as "cpu" alone, and a quota without its period.

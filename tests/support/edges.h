@@ -16,7 +16,7 @@ namespace sealwort::test {
 // An argument or a result, as written.
 struct EdgeField {
   enum class Type { kString, kBytes, kCallersEncoding, kNone, kNumber, kEmpty } type;
-  std::string bytes;          // a string's UTF-8 form, or the bytes
+  std::string bytes;           // a string's UTF-8 form, or the bytes
   bool loneSurrogate = false;  // a string with no UTF-8 form
 };
 
@@ -62,7 +62,8 @@ inline EdgeField String(const std::string &text) {
       field.bytes += e == '0' ? '\0' : e == 't' ? '\t' : e == 'n' ? '\n' : '\\';
     } else if (e == 'u' || e == 'U') {
       const std::size_t digits = e == 'u' ? 4 : 8;
-      std::uint32_t c = static_cast<std::uint32_t>(std::stoul(text.substr(i + 1, digits), nullptr, 16));
+      std::uint32_t c =
+          static_cast<std::uint32_t>(std::stoul(text.substr(i + 1, digits), nullptr, 16));
       i += digits;
       if (c >= 0xD800 && c < 0xDC00 && text.compare(i + 1, 2, "\\u") == 0) {
         const auto low = static_cast<std::uint32_t>(std::stoul(text.substr(i + 3, 4), nullptr, 16));

@@ -48,8 +48,8 @@ CLI::Validator Threads() {
         const bool digits = !value.empty() && value.size() <= 5 &&
                             value.find_first_not_of("0123456789") == std::string::npos;
         if (digits && std::stoul(value) >= 1 && std::stoul(value) <= kMostThreads) return "";
-        return "takes a number of threads from 1 to " + std::to_string(kMostThreads) +
-               ", not '" + value + "'";
+        return "takes a number of threads from 1 to " + std::to_string(kMostThreads) + ", not '" +
+               value + "'";
       },
       "");
 }
@@ -217,7 +217,7 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
     options.key.file = given.file.get();
     options.key.env = given.env.get();
     const std::optional<std::string> format = given.format.get();
-    options.key.format = !format          ? KeyFormat::Checked
+    options.key.format = !format            ? KeyFormat::Checked
                          : *format == "hex" ? KeyFormat::Hex
                                             : KeyFormat::Raw;
     options.key.quiet = options.quiet;
@@ -301,8 +301,7 @@ std::string CommandOptions(const CLI::App &app) {
   for (const CLI::App *command : app.get_subcommands([](const CLI::App *) { return true; })) {
     std::string line;
     for (const CLI::Option *option : command->get_options()) {
-      if (option->get_positional() || option->get_group().empty() ||
-          option->get_name() == "--help")
+      if (option->get_positional() || option->get_group().empty() || option->get_name() == "--help")
         continue;
       std::string spelled;
       for (const std::string &spelling : Spellings(*option))

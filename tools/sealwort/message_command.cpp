@@ -270,7 +270,9 @@ void RunMessage(const MessageOptions &options) {
     run.Give(results, true);
   } else {
     RunRecords(*in, options, pass, run,
-               lines ? 1 : options.threads != 0 ? options.threads : AvailableCores());
+               lines                  ? 1
+               : options.threads != 0 ? options.threads
+                                      : AvailableCores());
   }
   out.Commit();
   run.Finish();

@@ -88,6 +88,7 @@ void OnStop(int signal) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   struct sigaction action {};
   action.sa_handler = OnStop;
+  action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
 
@@ -144,7 +145,8 @@ void SetUpProcess() {
     if (action.sa_handler == SIG_IGN) continue;
     action.sa_handler = s == SIGTSTP ? OnStop : OnContinue;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
+    // A stop and a continue interrupt no read or write in progress.
+    action.sa_flags = SA_RESTART;
     sigaction(s, &action, nullptr);
   }
 }
