@@ -128,8 +128,9 @@ TEST(EdgeTable, EveryRowGivesItsOutcomeOrIsSkippedByName) {
     ++ran;
   }
   std::cout << ran << " rows ran, " << skipped << " skipped\n";
-  // Most rows are C's to give: a table that parsed to nothing fails.
-  EXPECT_GE(ran, 30);
+  // Most rows are C's to give (25 of 50 on Windows): a table that parsed
+  // to nothing fails.
+  EXPECT_GE(ran, 20);
   EXPECT_EQ(ran + skipped, static_cast<int>(rows.size()));
 }
 
