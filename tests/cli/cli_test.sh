@@ -138,10 +138,14 @@ check "missing input" 1 "cannot read nowhere.bin: No such file or directory" -- 
   "$S" aes-encrypt --key-hex 00 nowhere.bin
 check "missing password file" 1 "cannot read nowhere.txt" -- "$S" encrypt --password-file nowhere.txt hi
 # A sanitizer's runtime needs more address space than any such limit.
+# The limit lies midway between what reading the line needs and what
+# encrypting it does, on one core or many; under LC_ALL=C, as no other
+# locale is, glibc maps none of the machine's locale archive, whose size
+# is the machine's.
 if [ -z "${SEALWORT_SANITIZED:-}" ]; then
   head -c 50000000 /dev/zero | tr '\0' a > long-line.txt
   STDIN=long-line.txt check "out of memory" 1 "line 1: encryption failed: memory ran out" -- \
-    sh -c 'ulimit -v 120000; exec "$0" encrypt' "$S"
+    env LC_ALL=C sh -c 'ulimit -v 150000; exec "$0" encrypt' "$S"
 fi
 
 echo "== empty, hostile or ambiguous sources are refused"

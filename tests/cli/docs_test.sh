@@ -82,8 +82,9 @@ mkdir "my dir" && touch "my dir/file" "my data.bin"
   fail "a file name with spaces: $(completes "$completion" sealwort aes-encrypt my | od -c | head -3)"
 [ "$(completes "$completion" sealwort encrypt --password-file "my di")" = "my dir" ] && pass ||
   fail "--password-file FILE: $(completes "$completion" sealwort encrypt --password-file "my di")"
-completes "$completion" sealwort aes-decrypt --key-env HOM | grep -qx HOME && pass ||
-  fail "--key-env completes variable names"
+# A variable of the test's own: the caller's environment may lack any other.
+SEALWORT_TEST_KEY=00 completes "$completion" sealwort aes-decrypt --key-env SEALWORT_TEST_K |
+  grep -qx SEALWORT_TEST_KEY && pass || fail "--key-env completes variable names"
 [ -z "$(completes "$completion" sealwort encrypt my)" ] && pass || fail "a message is not a file name"
 [ "$(completes "$completion" sealwort aes-decrypt --key-format "")" = "$(printf 'raw\nhex')" ] && pass ||
   fail "--key-format completes its values: $(completes "$completion" sealwort aes-decrypt --key-format "")"

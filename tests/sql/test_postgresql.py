@@ -28,6 +28,11 @@ CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 LIBRARY = os.environ["SEALWORT_LIBRARY"]
 
 
+# The server runs as nobody and reads the copies made here: they are
+# made readable whatever the caller's umask.
+os.umask(0o022)
+
+
 def as_user() -> List[str]:
     """What runs a server command: as nobody when we are root."""
     if os.geteuid() != 0:
