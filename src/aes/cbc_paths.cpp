@@ -32,10 +32,7 @@ void StartAesNiEncryption(void *state, const unsigned char *keyBlock,
 void StartAesNiDecryption(void *state, const unsigned char *keyBlock,
                           const unsigned char (&iv)[kBlockSize]) {
   auto *s = new (state) AesNiState;
-  AesNiKey encryption;
-  ExpandAesNiKey(keyBlock, encryption);
-  InvertAesNiKey(encryption, s->key);
-  Wipe(encryption.roundKeys, sizeof encryption.roundKeys);
+  ExpandAesNiDecryptionKey(keyBlock, s->key);
   std::memcpy(s->chain, iv, kBlockSize);
 }
 
