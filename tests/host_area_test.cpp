@@ -10,6 +10,8 @@
 
 #include "common/host_buffer.h"
 
+// The sizes are Linux's: areas from 32 MiB are mapped, up to 512 MiB kept.
+#ifdef __linux__
 namespace sealwort::test {
 namespace {
 
@@ -28,8 +30,6 @@ void Release(char *area) {
   ReleaseHostArea(area);
 }
 
-// The sizes are Linux's: areas from 32 MiB are mapped, up to 512 MiB kept.
-#ifdef __linux__
 TEST(HostArea, TheLastReleasedLargeAreaServesTheNextThatFits) {
   bool marked = false;
   char *first = Area(48, marked);
@@ -77,7 +77,6 @@ TEST(HostArea, NoTwoHoldersShareAnAreaAcrossThreads) {
   for (std::thread &thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(clashes[static_cast<std::size_t>(t)], 0) << t;
 }
-#endif
-
 }  // namespace
 }  // namespace sealwort::test
+#endif
