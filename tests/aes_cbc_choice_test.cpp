@@ -15,10 +15,17 @@ using aes::kCpuAesNi;
 using aes::kCpuVaesYmm;
 using aes::kCpuVaesZmm;
 
-#if defined(__x86_64__)
-constexpr bool kHasVaes = true;
+// The VAES paths each build has: the ymm loop in x86 code, the zmm loop in
+// 64-bit x86 code where the build includes it.
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool kHasYmm = true;
 #else
-constexpr bool kHasVaes = false;
+constexpr bool kHasYmm = false;
+#endif
+#if defined(__x86_64__)
+constexpr bool kHasZmm = SEALWORT_VAES512 != 0;
+#else
+constexpr bool kHasZmm = false;
 #endif
 
 std::string Chosen(unsigned features) { return aes::ChooseCbcPath(features).name; }
@@ -33,17 +40,15 @@ void SetSwitch(const char *value) {
 }
 
 TEST(AesCbcChoice, TakesTheFirstPathTheFeaturesRun) {
-  const std::string zmm = kHasVaes && SEALWORT_VAES512 ? "VAES-512"
-                          : kHasVaes                   ? "VAES-256"
-                                                       : "AES-NI";
-  const std::string ymm = kHasVaes ? "VAES-256" : "AES-NI";
+  const std::string ymm = kHasYmm ? "VAES-256" : "AES-NI";
+  const std::string zmm = kHasZmm ? "VAES-512" : ymm;
   struct Case {
     unsigned features;
     std::string path;
   };
   const Case cases[] = {
       {kCpuAesNi | kCpuVaesYmm | kCpuVaesZmm, zmm},
-      {kCpuAesNi | kCpuVaesZmm, kHasVaes && SEALWORT_VAES512 ? "VAES-512" : "AES-NI"},
+      {kCpuAesNi | kCpuVaesZmm, kHasZmm ? "VAES-512" : "AES-NI"},
       {kCpuAesNi | kCpuVaesYmm, ymm},
       {kCpuAesNi, "AES-NI"},
       // The VAES loops finish their tails with AES-NI's, so they need it.

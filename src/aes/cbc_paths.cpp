@@ -111,8 +111,8 @@ unsigned WithoutSwitchedOff(unsigned features, const char *noVaes512) {
   return off ? features & ~static_cast<unsigned>(kCpuVaesZmm) : features;
 }
 
-// The 32-bit build has no VAES path: with 8 vector registers a wider loop
-// has no room for its blocks in flight.
+// The zmm loop holds its round keys in registers, which 32-bit code lacks;
+// the ymm loop reads them from memory, and runs in both.
 const CbcPath kCbcPaths[] = {
 #if defined(__x86_64__) && SEALWORT_VAES512
     {"VAES-512",
@@ -120,7 +120,7 @@ const CbcPath kCbcPaths[] = {
      kAesNiEncryption,
      {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcVaes512>, StopAesNi}},
 #endif
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     {"VAES-256",
      kCpuAesNi | kCpuVaesYmm,
      kAesNiEncryption,

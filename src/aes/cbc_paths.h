@@ -1,8 +1,8 @@
 // The ways this library runs CBC, fastest first, and the one every
 // encryptor and decryptor (cbc.h) runs: the first this CPU has, chosen once
-// at the first use, as the message engine's provider is.  VAES-512 and
-// VAES-256 (64-bit x86: AES-NI encryption, VAES decryption on zmm or ymm
-// registers), AES-NI, then Crypto++'s portable code, which runs anywhere.
+// at the first use, as the message engine's provider is.  VAES-512 (64-bit
+// x86) and VAES-256 (x86): AES-NI encryption, VAES decryption on zmm or ymm
+// registers; AES-NI; then Crypto++'s portable code, which runs anywhere.
 // SEALWORT_NO_VAES512 in the environment (any value but empty or "0") keeps
 // the choice off VAES-512; the build option SEALWORT_VAES512=OFF leaves it
 // out of the table.
