@@ -18,6 +18,7 @@ namespace {
 
 namespace utf8 = encoding::utf8;
 
+#ifdef SEALWORT_AVX2_TARGET
 class Utf8Validate : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -140,6 +141,10 @@ TEST_F(Utf8Validate, RandomTextsWholeAndDamaged) {
         << "round " << round;
   }
 }
+
+#else
+TEST(Utf8Validate, NeedsX86) { GTEST_SKIP() << "no AVX2 check outside x86"; }
+#endif
 
 }  // namespace
 }  // namespace sealwort::test
