@@ -5,7 +5,9 @@
 // OpenSSL's primitives and no allocation.  With repetitions, each case also
 // reports its fastest run ("_min"), the figure least moved by other work on
 // a shared machine.  `--peak-memory` instead measures the peak memory of one
-// AES encryption and decryption of 256 MiB.
+// AES encryption and decryption of 256 MiB; `--large-results [MIB]` times
+// 20 decryptions of 256 MiB in a row against OpenSSL's, after fragmenting
+// MIB MiB of memory.
 #define OPENSSL_SUPPRESS_DEPRECATED 1
 #include <benchmark/benchmark.h>
 #include <cryptopp/aes.h>
@@ -15,14 +17,17 @@
 #include <openssl/evp.h>
 #include <openssl/md5.h>
 #include <openssl/rc4.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -516,6 +521,100 @@ int ReportPeakMemory() {
   return 0;
 }
 
+// --- Large results under fragmentation -------------------------------------
+
+// A counter of /proc/vmstat, or -1.
+long VmStat(const char *name) {
+  FILE *file = std::fopen("/proc/vmstat", "r");
+  if (file == nullptr) return -1;
+  char key[64];
+  long value = -1, found = -1;
+  while (std::fscanf(file, "%63s %ld", key, &value) == 2)
+    if (std::strcmp(key, name) == 0) found = value;
+  std::fclose(file);
+  return found;
+}
+
+// Fragments `mib` MiB of physical memory: every 4 KiB page touched, then
+// every other one given back, so that the pages kept pin every 2 MiB
+// block they fall in.  The mapping is held until the process ends.
+bool Fragment(std::size_t mib) {
+  if (mib == 0) return true;
+  const std::size_t length = mib << 20, page = 4096;
+  void *map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return false;
+  auto *bytes = static_cast<unsigned char *>(map);
+  madvise(map, length, MADV_NOHUGEPAGE);
+  for (std::size_t at = 0; at < length; at += page) bytes[at] = 1;
+  for (std::size_t at = page; at < length; at += 2 * page) madvise(bytes + at, page, MADV_DONTNEED);
+  return true;
+}
+
+int ReportLargeResults(std::size_t fragmentMiB) {
+  constexpr std::size_t kSize = 256u << 20;
+  constexpr int kCalls = 20;
+  const std::vector<unsigned char> cipher = PeakInput(true, kSize);
+  if (!Fragment(fragmentMiB)) {
+    std::printf("fragmenting %zu MiB failed\n", fragmentMiB);
+    return 1;
+  }
+  const char *counters[] = {"thp_fault_alloc", "thp_fault_fallback", "compact_stall"};
+  struct Side {
+    const char *name;
+    std::function<bool(unsigned char **)> call;
+    std::function<void(unsigned char *)> release;
+    std::vector<double> ms;
+    long counted[3] = {0, 0, 0};
+  } sides[] = {
+      {"Sealwort_AES_Decrypt",
+       [&](unsigned char **out) { return SealwortAes(true, cipher, out); },
+       [](unsigned char *out) { Sealwort_FreeBuffer(out); },
+       {},
+       {}},
+      {"OpenSSL EVP, malloc",
+       [&](unsigned char **out) { return OpenSslAes(true, cipher, out); },
+       [](unsigned char *out) { std::free(out); },
+       {},
+       {}},
+  };
+  // In turn, so that both see the same memory.
+  for (int call = 0; call < kCalls; ++call)
+    for (Side &side : sides) {
+      long before[3];
+      for (int c = 0; c < 3; ++c) before[c] = VmStat(counters[c]);
+      unsigned char *out = nullptr;
+      const auto start = std::chrono::steady_clock::now();
+      const bool ok = side.call(&out);
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      side.release(out);
+      if (!ok) {
+        std::printf("%s failed\n", side.name);
+        return 1;
+      }
+      side.ms.push_back(took.count());
+      for (int c = 0; c < 3; ++c) side.counted[c] += VmStat(counters[c]) - before[c];
+    }
+  std::printf("%d decryptions of 256 MiB in turn, %zu MiB fragmented first (THP defrag: ", kCalls,
+              fragmentMiB);
+  if (FILE *defrag = std::fopen("/sys/kernel/mm/transparent_hugepage/defrag", "r")) {
+    char setting[128] = {};
+    if (std::fgets(setting, sizeof setting, defrag) != nullptr)
+      setting[std::strcspn(setting, "\n")] = '\0';
+    std::printf("%s", setting);
+    std::fclose(defrag);
+  }
+  std::printf("), ms per call:\n");
+  for (Side &side : sides) {
+    std::vector<double> sorted = side.ms;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("  %-22s first %7.1f  median %7.1f  max %7.1f  (%s %ld, %s %ld, %s %ld)\n",
+                side.name, side.ms.front(), sorted[sorted.size() / 2], sorted.back(), counters[0],
+                side.counted[0], counters[1], side.counted[1], counters[2], side.counted[2]);
+  }
+  return 0;
+}
+
 }  // namespace
 
 // The fastest of the repetitions.
@@ -531,12 +630,32 @@ void ThreadedMessages(benchmark::internal::Benchmark *b) {
   b->Arg(16)->Arg(256)->Arg(4096)->ThreadRange(1, 8)->UseRealTime();
 }
 
-SEALWORT_BENCHMARK(SealwortAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
-SEALWORT_BENCHMARK(OpenSslAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
-SEALWORT_BENCHMARK(SealwortAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
-SEALWORT_BENCHMARK(OpenSslAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
-SEALWORT_BENCHMARK(CryptoppAesEncrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
-SEALWORT_BENCHMARK(CryptoppAesDecrypt)->Arg(16)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+SEALWORT_BENCHMARK(SealwortAesEncrypt)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(1 << 10)
+    ->Arg(64 << 10)
+    ->Arg(16 << 20);
+SEALWORT_BENCHMARK(OpenSslAesEncrypt)->Arg(16)->Arg(64)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+SEALWORT_BENCHMARK(SealwortAesDecrypt)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(1 << 10)
+    ->Arg(64 << 10)
+    ->Arg(16 << 20);
+SEALWORT_BENCHMARK(OpenSslAesDecrypt)->Arg(16)->Arg(64)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20);
+SEALWORT_BENCHMARK(CryptoppAesEncrypt)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(1 << 10)
+    ->Arg(64 << 10)
+    ->Arg(16 << 20);
+SEALWORT_BENCHMARK(CryptoppAesDecrypt)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(1 << 10)
+    ->Arg(64 << 10)
+    ->Arg(16 << 20);
 SEALWORT_BENCHMARK(SealwortEncryptMessage)->Apply(ThreadedMessages);
 SEALWORT_BENCHMARK(FloorEncryptMessage)->Apply(ThreadedMessages);
 SEALWORT_BENCHMARK(SealwortDecryptMessage)->Apply(ThreadedMessages);
@@ -604,6 +723,9 @@ std::unique_ptr<benchmark::BenchmarkReporter> MakeReporter(const std::string &fo
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--peak-memory") == 0) return ReportPeakMemory();
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--large-results") == 0)
+      return ReportLargeResults(i + 1 < argc ? std::strtoul(argv[i + 1], nullptr, 10) : 0);
   const auto display = MakeReporter(FormatFlag(argc, argv, "--benchmark_format", "console"));
   const bool toFile = !FormatFlag(argc, argv, "--benchmark_out", "").empty();
   const auto file = MakeReporter(FormatFlag(argc, argv, "--benchmark_out_format", "json"));

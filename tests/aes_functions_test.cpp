@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -87,10 +88,44 @@ TEST(AesFunctions, ValidPaddingOfEveryCountDecrypts) {
 }
 
 #ifdef __linux__
-// Results of 32 MiB and more are mapped on their own, in huge pages: right
-// both ways against OpenSSL, and unmapped again by Sealwort_FreeBuffer
-// (msync on an unmapped page fails with ENOMEM).
-TEST(AesFunctions, LargeResultsAreRightAndReleased) {
+// Whether the page holding `at` is mapped (msync on an unmapped page fails
+// with ENOMEM).
+bool Mapped(const unsigned char *at) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto *start = reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(at) / page * page);
+  errno = 0;
+  if (msync(start, 1, MS_ASYNC) == 0) return true;
+  EXPECT_EQ(errno, ENOMEM);
+  return false;
+}
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+unsigned char *Encrypted(std::size_t size) {
+  const Bytes plain(size, 0x5a);
+  unsigned char *cipher = nullptr;
+  int32_t length = 0;
+  EXPECT_EQ(
+      Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(size), nullptr, 0, &cipher, &length),
+      1);
+  return cipher;
+}
+
+// Pages of this process's address space, mapped and resident.
+std::size_t ResidentPages() {
+  FILE *statm = std::fopen("/proc/self/statm", "r");
+  EXPECT_NE(statm, nullptr);
+  unsigned long size = 0, resident = 0;
+  if (statm != nullptr) {
+    EXPECT_EQ(std::fscanf(statm, "%lu %lu", &size, &resident), 2);
+    std::fclose(statm);
+  }
+  return resident;
+}
+
+// Results of 32 MiB and more are mapped on their own: right both ways
+// against OpenSSL.
+TEST(AesFunctions, LargeResultsAreRight) {
   std::mt19937 rng(20261225);
   const Bytes key = RandomBytes(rng, 32);
   const Bytes plain = RandomBytes(rng, (48u << 20) + 7);
@@ -98,21 +133,38 @@ TEST(AesFunctions, LargeResultsAreRightAndReleased) {
   unsigned char *cipher = nullptr, *back = nullptr;
   int32_t cipherLength = 0, backLength = 0;
   ASSERT_EQ(Sealwort_AES_Encrypt(plain.data(), static_cast<int32_t>(plain.size()), key.data(), 32,
-                                 &cipher, &cipherLength), 1);
+                                 &cipher, &cipherLength),
+            1);
   ASSERT_EQ(Bytes(cipher, cipher + cipherLength), expected);
   ASSERT_EQ(Sealwort_AES_Decrypt(cipher, cipherLength, key.data(), 32, &back, &backLength), 1);
   ASSERT_TRUE(Bytes(back, back + backLength) == plain);
-  const long page = sysconf(_SC_PAGESIZE);
-  for (unsigned char *result : {cipher, back}) {
-    auto *start = reinterpret_cast<void *>(reinterpret_cast<std::uintptr_t>(result) /
-                                           static_cast<std::uintptr_t>(page) *
-                                           static_cast<std::uintptr_t>(page));
-    ASSERT_EQ(msync(start, 1, MS_ASYNC), 0);
-    Sealwort_FreeBuffer(result);
-    errno = 0;
-    EXPECT_EQ(msync(start, 1, MS_ASYNC), -1);
-    EXPECT_EQ(errno, ENOMEM);
-  }
+  Sealwort_FreeBuffer(cipher);
+  Sealwort_FreeBuffer(back);
+}
+
+// A fresh large mapping faults in every page: the area of the last large
+// result released is kept for the next result it can hold, never for one
+// still held, and the one it replaces is unmapped; what stays resident is
+// at most the one kept area.
+TEST(AesFunctions, TheLastReleasedLargeAreaIsKeptForTheNextThatFits) {
+  unsigned char *first = Encrypted(48 * kMiB);
+  Sealwort_FreeBuffer(first);
+  EXPECT_TRUE(Mapped(first));
+  unsigned char *reused = Encrypted(40 * kMiB);
+  EXPECT_EQ(reused, first);
+  unsigned char *beside = Encrypted(40 * kMiB);
+  EXPECT_NE(beside, reused);
+  Sealwort_FreeBuffer(reused);
+  Sealwort_FreeBuffer(beside);  // kept in place of the other
+  EXPECT_FALSE(Mapped(reused));
+  EXPECT_EQ(Encrypted(40 * kMiB), beside);
+  Sealwort_FreeBuffer(beside);
+
+  const std::size_t before = ResidentPages();
+  for (int round = 0; round < 2; ++round)
+    for (const std::size_t mib : {48u, 100u, 33u, 40u}) Sealwort_FreeBuffer(Encrypted(mib * kMiB));
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  EXPECT_LT(ResidentPages() * page, before * page + 104 * kMiB);
 }
 #endif
 

@@ -40,7 +40,7 @@ std::size_t Run(Mode &mode, unsigned char *pending, std::size_t &pendingLength,
 
 EncryptStream::EncryptStream(const CryptoPP::SecByteBlock &keyBlock,
                              const unsigned char (&iv)[kBlockSize])
-    : mode_(keyBlock, iv) {}
+    : mode_(keyBlock.data(), iv) {}
 
 EncryptStream::~EncryptStream() { Wipe(pending_, kBlockSize); }
 
@@ -58,7 +58,7 @@ std::size_t EncryptStream::Final(unsigned char *out) {
 
 DecryptStream::DecryptStream(const CryptoPP::SecByteBlock &keyBlock,
                              const unsigned char (&iv)[kBlockSize])
-    : mode_(keyBlock, iv) {}
+    : mode_(keyBlock.data(), iv) {}
 
 DecryptStream::~DecryptStream() { Wipe(pending_, kBlockSize); }
 

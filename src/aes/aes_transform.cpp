@@ -12,10 +12,14 @@ namespace {
 constexpr unsigned char kKeyFill = 0x80;
 }
 
+void FillKeyBlock(unsigned char *block, const unsigned char *key, std::size_t keyLength) {
+  if (keyLength > 0) std::memcpy(block, key, keyLength);
+  std::memset(block + keyLength, kKeyFill, kKeyBlockSize - keyLength);
+}
+
 CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLength) {
   CryptoPP::SecByteBlock block(kKeyBlockSize);
-  if (keyLength > 0) std::memcpy(block.data(), key, keyLength);
-  std::memset(block.data() + keyLength, kKeyFill, kKeyBlockSize - keyLength);
+  FillKeyBlock(block.data(), key, keyLength);
   return block;
 }
 
@@ -24,7 +28,7 @@ namespace {
 // Encrypts `length` bytes of `data` into `out`, which has room for the
 // padded length and may be `data` itself.
 void EncryptInto(const unsigned char *data, std::size_t length, unsigned char *out,
-                 const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
+                 const unsigned char *keyBlock, const unsigned char (&iv)[kBlockSize]) {
   CbcEncryptor mode(keyBlock, iv);
   const std::size_t whole = length / kBlockSize * kBlockSize;
   mode.Process(out, data, whole);
@@ -46,15 +50,15 @@ std::size_t PaddedLength(std::size_t length) {
 // PKCS #7 is applied here, around the mode's whole blocks, rather than by
 // a StreamTransformationFilter: setting up a filter chain per call cost
 // more than the cipher for short inputs and needed a copy per stage.
-HostBuffer Encrypt(const unsigned char *data, std::size_t length,
-                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]) {
+HostBuffer Encrypt(const unsigned char *data, std::size_t length, const unsigned char *keyBlock,
+                   const unsigned char (&iv)[kBlockSize]) {
   // Every byte of the area is ciphertext, so it needs no zero fill.
   HostBuffer out(PaddedLength(length));
   EncryptInto(data, length, out.bytes(), keyBlock, iv);
   return out;
 }
 
-HostBuffer Encrypt(HostBuffer plain, const CryptoPP::SecByteBlock &keyBlock,
+HostBuffer Encrypt(HostBuffer plain, const unsigned char *keyBlock,
                    const unsigned char (&iv)[kBlockSize]) {
   const std::size_t length = plain.size();
   plain.resize(PaddedLength(length));
@@ -63,7 +67,7 @@ HostBuffer Encrypt(HostBuffer plain, const CryptoPP::SecByteBlock &keyBlock,
 }
 
 std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
-                                  const CryptoPP::SecByteBlock &keyBlock,
+                                  const unsigned char *keyBlock,
                                   const unsigned char (&iv)[kBlockSize]) {
   if (length == 0 || length % kBlockSize != 0) return std::nullopt;
   CbcDecryptor mode(keyBlock, iv);

@@ -9,26 +9,47 @@
 
 #include "aes/block.h"
 #include "common/host_buffer.h"
+#include "common/wipe.h"
 
 namespace sealwort::aes {
 
-// The 32-byte key block: the caller's 0 to 32 key bytes, then 0x80 fill.
-// SecByteBlock wipes it when it is released.
+// Writes the 32-byte key block: the caller's 0 to 32 key bytes, then 0x80
+// fill.
+void FillKeyBlock(unsigned char *block, const unsigned char *key, std::size_t keyLength);
+
+// The key block in a heap block that SecByteBlock wipes when it is released.
 CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLength);
 
+// The key block where it is declared (one call's stack), wiped when it
+// goes out of scope: no allocation for a single call.
+class KeyBlock {
+ public:
+  KeyBlock(const unsigned char *key, std::size_t keyLength) {
+    FillKeyBlock(bytes_, key, keyLength);
+  }
+  ~KeyBlock() { Wipe(bytes_, sizeof bytes_); }
+  KeyBlock(const KeyBlock &) = delete;
+  KeyBlock &operator=(const KeyBlock &) = delete;
+  const unsigned char *data() const { return bytes_; }
+
+ private:
+  alignas(16) unsigned char bytes_[kKeyBlockSize];
+};
+
+// `keyBlock` is kKeyBlockSize bytes (a KeyBlock's or a SecByteBlock's).
 // The ciphertext, as a buffer for the host, of at most kMaxPlaintext bytes
 // (the caller checks the length); only memory can fail (std::bad_alloc).
-HostBuffer Encrypt(const unsigned char *data, std::size_t length,
-                   const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
+HostBuffer Encrypt(const unsigned char *data, std::size_t length, const unsigned char *keyBlock,
+                   const unsigned char (&iv)[kBlockSize]);
 // Encrypts a buffer's bytes in its own area, grown by the padding: a
 // conversion's result needs no second buffer of its size.
-HostBuffer Encrypt(HostBuffer plain, const CryptoPP::SecByteBlock &keyBlock,
+HostBuffer Encrypt(HostBuffer plain, const unsigned char *keyBlock,
                    const unsigned char (&iv)[kBlockSize]);
 // The plaintext, as a buffer for the host whose bytes past its size are
 // zero; empty where the ciphertext does not decrypt (a length of 0 or not
 // a multiple of 16, or bad padding).  Only memory throws.
 std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
-                                  const CryptoPP::SecByteBlock &keyBlock,
+                                  const unsigned char *keyBlock,
                                   const unsigned char (&iv)[kBlockSize]);
 
 }  // namespace sealwort::aes

@@ -40,12 +40,9 @@ SEALWORT_AESNI_TARGET __m128i Whitened(const unsigned char *in, __m128i first) {
   return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), first);
 }
 
-}  // namespace
-
-bool AesNiAvailable() { return CryptoPP::HasAESNI(); }
-
-SEALWORT_AESNI_TARGET void ExpandAesNiKey(const unsigned char *key, AesNiKey &expanded) {
-  __m128i k[15];
+// The 15 round keys, in registers where the caller inlines it.
+inline __attribute__((always_inline)) SEALWORT_AESNI_TARGET void ExpandInto(
+    const unsigned char *key, __m128i (&k)[15]) {
   k[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key));
   k[1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key + 16));
   k[2] = EvenKey<0x01>(k[0], k[1]);
@@ -61,8 +58,29 @@ SEALWORT_AESNI_TARGET void ExpandAesNiKey(const unsigned char *key, AesNiKey &ex
   k[12] = EvenKey<0x20>(k[10], k[11]);
   k[13] = OddKey(k[11], k[12]);
   k[14] = EvenKey<0x40>(k[12], k[13]);
+}
+
+}  // namespace
+
+bool AesNiAvailable() { return CryptoPP::HasAESNI(); }
+
+SEALWORT_AESNI_TARGET void ExpandAesNiKey(const unsigned char *key, AesNiKey &expanded) {
+  __m128i k[15];
+  ExpandInto(key, k);
   auto *out = reinterpret_cast<__m128i *>(expanded.roundKeys);
   for (int i = 0; i < 15; ++i) _mm_store_si128(out + i, k[i]);
+}
+
+// The encryption key never reaches memory, so there is nothing to wipe
+// but the result.
+SEALWORT_AESNI_TARGET void ExpandAesNiDecryptionKey(const unsigned char *key,
+                                                    AesNiKey &decryption) {
+  __m128i k[15];
+  ExpandInto(key, k);
+  auto *d = reinterpret_cast<__m128i *>(decryption.roundKeys);
+  _mm_store_si128(d, k[14]);
+  for (int r = 1; r < 14; ++r) _mm_store_si128(d + r, _mm_aesimc_si128(k[14 - r]));
+  _mm_store_si128(d + 14, k[0]);
 }
 
 SEALWORT_AESNI_TARGET void EncryptCbcAesNi(const AesNiKey &key, unsigned char *chain,
@@ -88,14 +106,6 @@ SEALWORT_AESNI_TARGET void EncryptCbcAesNi(const AesNiKey &key, unsigned char *c
   const __m128i c = _mm_aesenclast_si128(b, last);
   _mm_storeu_si128(reinterpret_cast<__m128i *>(out + length - 16), c);
   _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), c);
-}
-
-SEALWORT_AESNI_TARGET void InvertAesNiKey(const AesNiKey &encryption, AesNiKey &decryption) {
-  const auto *k = reinterpret_cast<const __m128i *>(encryption.roundKeys);
-  auto *d = reinterpret_cast<__m128i *>(decryption.roundKeys);
-  _mm_store_si128(d, _mm_load_si128(k + 14));
-  for (int r = 1; r < 14; ++r) _mm_store_si128(d + r, _mm_aesimc_si128(_mm_load_si128(k + 14 - r)));
-  _mm_store_si128(d + 14, _mm_load_si128(k));
 }
 
 SEALWORT_AESNI_TARGET void DecryptCbcAesNi(const AesNiKey &key, unsigned char *chain,
@@ -146,7 +156,7 @@ SEALWORT_AESNI_TARGET void DecryptCbcAesNi(const AesNiKey &key, unsigned char *c
 // that did would get no ciphertext at all, so it stops the process.
 bool AesNiAvailable() { return false; }
 void ExpandAesNiKey(const unsigned char *, AesNiKey &) { std::abort(); }
-void InvertAesNiKey(const AesNiKey &, AesNiKey &) { std::abort(); }
+void ExpandAesNiDecryptionKey(const unsigned char *, AesNiKey &) { std::abort(); }
 void EncryptCbcAesNi(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
                      std::size_t) {
   std::abort();

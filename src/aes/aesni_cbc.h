@@ -21,9 +21,10 @@ struct AesNiKey {
 
 void ExpandAesNiKey(const unsigned char *key, AesNiKey &expanded);
 
-// The decryption round keys of an expanded key (the equivalent inverse
-// cipher's).
-void InvertAesNiKey(const AesNiKey &encryption, AesNiKey &decryption);
+// The decryption round keys (the equivalent inverse cipher's: the last
+// encryption round key first, then InvMixColumns of keys 13 to 1, then
+// key 0).
+void ExpandAesNiDecryptionKey(const unsigned char *key, AesNiKey &decryption);
 
 // Encrypts `length` bytes of whole blocks after the chaining block `chain`,
 // which it leaves at the last ciphertext block.

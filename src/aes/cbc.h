@@ -3,8 +3,6 @@
 // CPU runs fastest (cbc_paths.h), chosen once for the process.
 #pragma once
 
-#include <cryptopp/secblock.h>
-
 #include <cstddef>
 
 #include "aes/block.h"
@@ -14,9 +12,9 @@ namespace sealwort::aes {
 
 class CbcEncryptor {
  public:
-  CbcEncryptor(const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize])
+  CbcEncryptor(const unsigned char *keyBlock, const unsigned char (&iv)[kBlockSize])
       : direction_(CurrentCbcPath().encryption) {
-    direction_.start(state_, keyBlock.data(), iv);
+    direction_.start(state_, keyBlock, iv);
   }
   ~CbcEncryptor() { direction_.stop(state_); }
   CbcEncryptor(const CbcEncryptor &) = delete;
@@ -34,9 +32,9 @@ class CbcEncryptor {
 
 class CbcDecryptor {
  public:
-  CbcDecryptor(const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize])
+  CbcDecryptor(const unsigned char *keyBlock, const unsigned char (&iv)[kBlockSize])
       : direction_(CurrentCbcPath().decryption) {
-    direction_.start(state_, keyBlock.data(), iv);
+    direction_.start(state_, keyBlock, iv);
   }
   ~CbcDecryptor() { direction_.stop(state_); }
   CbcDecryptor(const CbcDecryptor &) = delete;

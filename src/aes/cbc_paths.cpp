@@ -1,11 +1,13 @@
 #include "aes/cbc_paths.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "aes/aesni_cbc.h"
 #include "aes/cryptopp_cbc.h"
+#include "aes/vaes512_cbc.h"
 #include "aes/vaes_cbc.h"
 #include "common/wipe.h"
 
@@ -30,10 +32,7 @@ void StartAesNiEncryption(void *state, const unsigned char *keyBlock,
 void StartAesNiDecryption(void *state, const unsigned char *keyBlock,
                           const unsigned char (&iv)[kBlockSize]) {
   auto *s = new (state) AesNiState;
-  AesNiKey encryption;
-  ExpandAesNiKey(keyBlock, encryption);
-  InvertAesNiKey(encryption, s->key);
-  Wipe(encryption.roundKeys, sizeof encryption.roundKeys);
+  ExpandAesNiDecryptionKey(keyBlock, s->key);
   std::memcpy(s->chain, iv, kBlockSize);
 }
 
@@ -92,8 +91,6 @@ void StopPortableDecryption(void *state) {
   static_cast<PortableDecryption *>(state)->~PortableDecryption();
 }
 
-bool Anywhere() { return true; }
-
 static_assert(sizeof(AesNiState) <= kCbcStateSize && alignof(AesNiState) <= 16);
 static_assert(sizeof(CryptoppCbcEncryption) <= kCbcStateSize &&
               alignof(CryptoppCbcEncryption) <= 16);
@@ -103,25 +100,52 @@ constexpr CbcDirection kAesNiEncryption = {StartAesNiEncryption, RunAesNiEncrypt
 
 }  // namespace
 
-// The 32-bit build has no VAES path: with 8 vector registers a wider loop
-// has no room for its blocks in flight.
+unsigned DetectCpuFeatures() {
+  return (AesNiAvailable() ? kCpuAesNi : 0u) | (Vaes256Available() ? kCpuVaesYmm : 0u) |
+         (Vaes512Available() ? kCpuVaesZmm : 0u);
+}
+
+unsigned WithoutSwitchedOff(unsigned features, const char *noVaes512) {
+  const bool off = noVaes512 != nullptr && noVaes512[0] != '\0' &&
+                   !(noVaes512[0] == '0' && noVaes512[1] == '\0');
+  return off ? features & ~static_cast<unsigned>(kCpuVaesZmm) : features;
+}
+
+// The zmm loop holds its round keys in registers, which 32-bit code lacks;
+// the ymm loop reads them from memory, and runs in both.
 const CbcPath kCbcPaths[] = {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && SEALWORT_VAES512
+    {"VAES-512",
+     kCpuAesNi | kCpuVaesZmm,
+     kAesNiEncryption,
+     {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcVaes512>, StopAesNi}},
+#endif
+#if defined(__x86_64__) || defined(__i386__)
     {"VAES-256",
-     Vaes256Available,
+     kCpuAesNi | kCpuVaesYmm,
      kAesNiEncryption,
      {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcVaes256>, StopAesNi}},
 #endif
     {"AES-NI",
-     AesNiAvailable,
+     kCpuAesNi,
      kAesNiEncryption,
      {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcAesNi>, StopAesNi}},
     {"portable",
-     Anywhere,
+     0u,
      {StartPortableEncryption, RunPortableEncryption, StopPortableEncryption},
      {StartPortableDecryption, RunPortableDecryption, StopPortableDecryption}},
 };
 const std::size_t kCbcPathCount = sizeof kCbcPaths / sizeof kCbcPaths[0];
+
+bool CbcPathAvailable(const CbcPath &path) {
+  return (DetectCpuFeatures() & path.needs) == path.needs;
+}
+
+const CbcPath &ChooseCbcPath(unsigned features) {
+  for (std::size_t i = 0; i < kCbcPathCount; ++i)
+    if ((features & kCbcPaths[i].needs) == kCbcPaths[i].needs) return kCbcPaths[i];
+  return kCbcPaths[kCbcPathCount - 1];
+}
 
 namespace {
 
@@ -130,18 +154,13 @@ namespace {
 // DLL takes no lock of the C++ runtime's for it.
 std::atomic<const CbcPath *> g_path{nullptr};
 
-const CbcPath &Choose() {
-  for (std::size_t i = 0; i < kCbcPathCount; ++i)
-    if (kCbcPaths[i].available()) return kCbcPaths[i];
-  return kCbcPaths[kCbcPathCount - 1];
-}
-
 }  // namespace
 
 const CbcPath &CurrentCbcPath() {
   const CbcPath *path = g_path.load(std::memory_order_relaxed);
   if (path == nullptr) {
-    path = &Choose();
+    path =
+        &ChooseCbcPath(WithoutSwitchedOff(DetectCpuFeatures(), std::getenv("SEALWORT_NO_VAES512")));
     g_path.store(path, std::memory_order_relaxed);
   }
   return *path;

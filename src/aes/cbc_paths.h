@@ -1,8 +1,11 @@
 // The ways this library runs CBC, fastest first, and the one every
 // encryptor and decryptor (cbc.h) runs: the first this CPU has, chosen once
-// at the first use, as the message engine's provider is.  VAES-256 (64-bit
-// x86: AES-NI encryption, VAES decryption), AES-NI, then Crypto++'s
-// portable code, which runs anywhere.
+// at the first use, as the message engine's provider is.  VAES-512 (64-bit
+// x86) and VAES-256 (x86): AES-NI encryption, VAES decryption on zmm or ymm
+// registers; AES-NI; then Crypto++'s portable code, which runs anywhere.
+// SEALWORT_NO_VAES512 in the environment (any value but empty or "0") keeps
+// the choice off VAES-512; the build option SEALWORT_VAES512=OFF leaves it
+// out of the table.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +25,23 @@ struct CbcDirection {
   void (*stop)(void *state);
 };
 
+// What a path needs of the CPU and the operating system, as bits.
+enum CpuFeature : unsigned {
+  kCpuAesNi = 1u << 0,
+  kCpuVaesYmm = 1u << 1,  // VAES and AVX2, the ymm state saved
+  kCpuVaesZmm = 1u << 2,  // VAES and AVX-512F, the zmm and opmask state saved
+};
+
+// The features of this CPU (asked afresh at each call).
+unsigned DetectCpuFeatures();
+
+// `features` less those that an off switch's value (an environment
+// variable's, null where it is unset) turns off: any value but "" and "0".
+unsigned WithoutSwitchedOff(unsigned features, const char *noVaes512);
+
 struct CbcPath {
   const char *name;
-  bool (*available)();
+  unsigned needs;  // CpuFeature bits
   CbcDirection encryption;
   CbcDirection decryption;
 };
@@ -35,7 +52,15 @@ inline constexpr std::size_t kCbcStateSize = 1024;
 extern const CbcPath kCbcPaths[];
 extern const std::size_t kCbcPathCount;
 
-// The path encryptors and decryptors made from now on run.
+// Whether this CPU runs `path`.
+bool CbcPathAvailable(const CbcPath &path);
+
+// The first path of the table that `features` run.
+const CbcPath &ChooseCbcPath(unsigned features);
+
+// The path encryptors and decryptors made from now on run: at the first
+// use, ChooseCbcPath of this CPU's features less those the environment
+// switches off.
 const CbcPath &CurrentCbcPath();
 
 // Makes them run `path` (which must be available), or, for nullptr, the

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
 #define SEALWORT_VAES256_TARGET __attribute__((target("aes,avx2,vaes")))
@@ -14,9 +14,16 @@ namespace sealwort::aes {
 
 namespace {
 
-// The ymm loop has 16 registers: 8 of 2 blocks, the round keys read from
-// memory with the instruction.
+// The ymm loop reads the round keys from memory with the instruction, so
+// its registers hold blocks: 64-bit code has 16, and keeps 8 of 2 blocks in
+// flight; 32-bit code has 8 (ymm0-7), and keeps 6, with one for the
+// chaining block and one to spare.  The keys' array is aligned by the
+// function itself, whatever the caller's stack.
+#if defined(__x86_64__)
 constexpr std::size_t kYmmLanes = 8;
+#else
+constexpr std::size_t kYmmLanes = 6;
+#endif
 constexpr std::size_t kYmmBlocks = 2 * kYmmLanes;
 
 }  // namespace
@@ -62,8 +69,8 @@ SEALWORT_VAES256_TARGET void DecryptCbcVaes256(const AesNiKey &key, unsigned cha
     for (std::size_t l = 1; l < kYmmLanes; ++l)
       _mm256_storeu_si256(
           reinterpret_cast<__m256i *>(p + i + 2 * l),
-          _mm256_xor_si256(b[l],
-                           _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + i + 2 * l - 1))));
+          _mm256_xor_si256(
+              b[l], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + i + 2 * l - 1))));
     previous = _mm_loadu_si128(c + i + kYmmBlocks - 1);
   }
   _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), previous);
@@ -72,7 +79,7 @@ SEALWORT_VAES256_TARGET void DecryptCbcVaes256(const AesNiKey &key, unsigned cha
 
 #else
 
-// No VAES outside 64-bit x86, and no caller reaches the loops there.
+// No VAES outside x86, and no caller reaches the loops there.
 bool Vaes256Available() { return false; }
 void DecryptCbcVaes256(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
                        std::size_t) {

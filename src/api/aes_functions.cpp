@@ -20,8 +20,7 @@ bool FitsOneShot(std::size_t length) {
 // The result, or nothing where the input is refused: a plaintext past
 // kMaxPlaintext, a ciphertext that does not decrypt.
 std::optional<HostBuffer> Transform(const unsigned char *data, std::size_t length,
-                                    const CryptoPP::SecByteBlock &keyBlock, Direction direction,
-                                    Text text) {
+                                    const unsigned char *keyBlock, Direction direction, Text text) {
   if (direction == Direction::Encrypt) {
     if (text == Text::AsIs) {
       if (!FitsOneShot(length)) return std::nullopt;
@@ -48,10 +47,9 @@ int RunAes(const unsigned char *pData, std::int32_t nDataLen, const unsigned cha
     return 0;
   if ((pData == nullptr && nDataLen > 0) || (pKey == nullptr && nKeyLen > 0)) return 0;
   return ContainFailures([&] {
-    const CryptoPP::SecByteBlock keyBlock =
-        aes::MakeKeyBlock(pKey, static_cast<std::size_t>(nKeyLen));
+    const aes::KeyBlock keyBlock(pKey, static_cast<std::size_t>(nKeyLen));
     std::optional<HostBuffer> out =
-        Transform(pData, static_cast<std::size_t>(nDataLen), keyBlock, direction, text);
+        Transform(pData, static_cast<std::size_t>(nDataLen), keyBlock.data(), direction, text);
     if (!out || out->size() > static_cast<std::size_t>(INT32_MAX)) return false;
     *pnOutLen = static_cast<std::int32_t>(out->size());
     *ppOut = reinterpret_cast<unsigned char *>(out->release());

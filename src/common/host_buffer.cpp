@@ -1,14 +1,17 @@
 #include "common/host_buffer.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 #ifdef _WIN32
-#include <atomic>
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -27,82 +30,131 @@ struct alignas(16) Header {
 };
 constexpr std::size_t kHeader = sizeof(Header);
 
+#if defined(__linux__) || defined(_WIN32)
+
+// Large areas are the library's own mappings, and a fresh mapping faults
+// in every page as it is filled.  So the last one released is kept for the
+// next area it can hold (from half its size up), as the heap keeps its
+// warm blocks: at most one, handed to one result at a time.
 #ifdef __linux__
-// A fresh area past this size is mapped on its own, 2 MiB-aligned and
-// advised into transparent huge pages: one fault per 2 MiB instead of one
-// per 4 KiB.  Below it the heap's areas are reused warm.
+// From here the heap would map fresh pages for the area anyway.
+constexpr std::size_t kMappedFrom = std::size_t{32} << 20;
+constexpr std::size_t kKeptUpTo = std::size_t{512} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kMapThreshold = std::size_t{32} << 20;
+#else
+// Windows maps every large heap block afresh and unmaps it when it is
+// freed.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+constexpr std::size_t kKeptUpTo = std::size_t{64} << 20;
 #endif
 
-#ifdef _WIN32
-// Windows maps every large heap block afresh and unmaps it when it is
-// freed, so a host that decrypts 16 MiB at a time faults in every page of
-// every result.  Areas from here up are the library's own mappings, and
-// the last one released is kept for the next area it can hold, as glibc's
-// heap keeps such areas on Linux: at most one, and never more than twice
-// the size asked for.
-constexpr std::size_t kKeptFrom = std::size_t{1} << 20;
-constexpr std::size_t kKeptUpTo = std::size_t{64} << 20;
+void Unmap(const Header &header) noexcept {
+#ifdef __linux__
+  munmap(header.mapping, header.mappingLength);
+#else
+  VirtualFree(header.mapping, 0, MEM_RELEASE);
+#endif
+}
+
+Header HeaderOf(const char *area) {
+  Header header;
+  std::memcpy(&header, area - kHeader, kHeader);
+  return header;
+}
+
+// The bytes an area of a mapping may use, from the area to the mapping's end.
+std::size_t Usable(const char *area) {
+  const Header header = HeaderOf(area);
+  return static_cast<std::size_t>(static_cast<const char *>(header.mapping) + header.mappingLength -
+                                  area);
+}
 
 struct KeptArea {
   ~KeptArea() {
-    if (void *mapping = area.exchange(nullptr)) VirtualFree(mapping, 0, MEM_RELEASE);
+    if (char *kept = area.exchange(nullptr)) Unmap(HeaderOf(kept));
   }
-  std::atomic<void *> area{nullptr};
+  std::atomic<char *> area{nullptr};
 };
-// Released with the DLL.
+// Released with the library.
 KeptArea g_kept;
 
-char *MappedArea(std::size_t size) {
-  const std::size_t length = size + kHeader;
-  void *mapping = g_kept.area.exchange(nullptr);
-  if (mapping != nullptr) {
-    Header kept;
-    std::memcpy(&kept, mapping, kHeader);
-    if (kept.mappingLength < length || kept.mappingLength / 2 > length) {
-      VirtualFree(mapping, 0, MEM_RELEASE);
-      mapping = nullptr;
-    }
+#ifdef __linux__
+// Whether an area advised into transparent huge pages faults without
+// waiting: the kernel's defrag setting "defer" or "never" takes a huge page
+// only where one is free.  Under "madvise", "defer+madvise" and "always" an
+// advised fault compacts memory first when none is, and stalls the call
+// far longer than 4 KiB pages take; there the area is left plain.  Read
+// once: 1 for yes, 0 for no, -1 not read yet.
+std::atomic<int> g_hugePagesWithoutStalls{-1};
+
+bool HugePagesWithoutStalls() {
+  int known = g_hugePagesWithoutStalls.load(std::memory_order_relaxed);
+  if (known >= 0) return known == 1;
+  char setting[128] = {};
+  const int fd = open("/sys/kernel/mm/transparent_hugepage/defrag", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    const ssize_t got = read(fd, setting, sizeof setting - 1);
+    close(fd);
+    if (got < 0) setting[0] = '\0';
   }
-  if (mapping == nullptr) {
-    mapping = VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (mapping == nullptr) throw std::bad_alloc();
-    const Header header{mapping, length};
-    std::memcpy(mapping, &header, kHeader);
-  }
-  return static_cast<char *>(mapping) + kHeader;
+  // The setting in force is the one in brackets.
+  known = std::strstr(setting, "[defer]") != nullptr || std::strstr(setting, "[never]") != nullptr;
+  g_hugePagesWithoutStalls.store(known, std::memory_order_relaxed);
+  return known == 1;
 }
 
-void ReleaseMappedArea(const Header &header) noexcept {
-  void *mapping = header.mapping;
-  if (header.mappingLength <= kKeptUpTo) mapping = g_kept.area.exchange(mapping);
-  if (mapping != nullptr) VirtualFree(mapping, 0, MEM_RELEASE);
+// A mapping 2 MiB-aligned, so that with huge pages filling it faults once
+// per 2 MiB instead of once per 4 KiB.
+char *FreshArea(std::size_t size) {
+  const std::size_t length = (size + kHeader + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+  void *mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+  auto *aligned = reinterpret_cast<char *>((start + kHugePage - 1) / kHugePage * kHugePage);
+  // A kernel that refuses the advice leaves the area ordinary memory.
+  if (HugePagesWithoutStalls())
+    madvise(aligned, length - static_cast<std::size_t>(aligned - static_cast<char *>(mapping)),
+            MADV_HUGEPAGE);
+  const Header header{mapping, length};
+  std::memcpy(aligned, &header, kHeader);
+  return aligned + kHeader;
 }
+#else
+char *FreshArea(std::size_t size) {
+  const std::size_t length = size + kHeader;
+  void *mapping = VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (mapping == nullptr) throw std::bad_alloc();
+  const Header header{mapping, length};
+  std::memcpy(mapping, &header, kHeader);
+  return static_cast<char *>(mapping) + kHeader;
+}
+#endif
+
+char *MappedArea(std::size_t size) {
+  if (char *kept = g_kept.area.exchange(nullptr)) {
+    const std::size_t usable = Usable(kept);
+    if (usable >= size && usable / 2 <= size) return kept;
+    Unmap(HeaderOf(kept));
+  }
+  return FreshArea(size);
+}
+
+void ReleaseMappedArea(char *area, const Header &header) noexcept {
+  if (header.mappingLength > kKeptUpTo) {
+    Unmap(header);
+    return;
+  }
+  if (char *before = g_kept.area.exchange(area)) Unmap(HeaderOf(before));
+}
+
 #endif
 
 }  // namespace
 
 char *AllocateHostArea(std::size_t size) {
   if (size > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
-#ifdef __linux__
-  if (size >= kMapThreshold) {
-    const std::size_t length = (size + kHeader + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
-    void *mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
-    auto *aligned = reinterpret_cast<char *>((start + kHugePage - 1) / kHugePage * kHugePage);
-    // Without huge pages (a kernel that refuses the advice) the area is
-    // ordinary memory.
-    madvise(aligned, length - static_cast<std::size_t>(aligned - static_cast<char *>(mapping)),
-            MADV_HUGEPAGE);
-    const Header header{mapping, length};
-    std::memcpy(aligned, &header, kHeader);
-    return aligned + kHeader;
-  }
-#endif
-#ifdef _WIN32
-  if (size >= kKeptFrom) return MappedArea(size);
+#if defined(__linux__) || defined(_WIN32)
+  if (size >= kMappedFrom) return MappedArea(size);
 #endif
   char *base = new char[size + kHeader];
   const Header header{nullptr, 0};
@@ -115,15 +167,9 @@ void ReleaseHostArea(char *area) noexcept {
   char *base = area - kHeader;
   Header header;
   std::memcpy(&header, base, kHeader);
-#ifdef __linux__
+#if defined(__linux__) || defined(_WIN32)
   if (header.mapping != nullptr) {
-    munmap(header.mapping, header.mappingLength);
-    return;
-  }
-#endif
-#ifdef _WIN32
-  if (header.mapping != nullptr) {
-    ReleaseMappedArea(header);
+    ReleaseMappedArea(area, header);
     return;
   }
 #endif

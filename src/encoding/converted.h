@@ -7,6 +7,7 @@
 
 #include "common/host_buffer.h"
 #include "encoding/utf8.h"
+#include "encoding/utf8_validate.h"
 
 namespace sealwort::encoding {
 
@@ -39,7 +40,7 @@ class Converted {
 // of UTF-8 reads, on every platform.
 inline Converted WellFormedUtf8(const char *source, std::size_t count) {
   const auto *s = reinterpret_cast<const unsigned char *>(source);
-  const std::size_t bad = utf8::FirstInvalid(s, count);
+  const std::size_t bad = utf8::FirstInvalidFast(s, count);
   if (bad == count) return Converted::Borrowing(std::string_view(source, count));
   HostBuffer out(count + 16);  // room for the common case, a few substitutions
   std::size_t used = 0;

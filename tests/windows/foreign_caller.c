@@ -1,7 +1,8 @@
 /* Calls Sealwort.dll as hosts not built by mingw do: the 32-bit Windows ABI
  * promises only a 4-byte aligned stack, and MSVC, .NET and Delphi hosts
  * keep no more.  Every function is called with the stack 0, 4, 8 and 12
- * bytes off 16-byte alignment at the call, from the main thread and from a
+ * bytes off 16-byte alignment at the call (and AES once more over 4,000
+ * bytes, which its widest loops run), from the main thread and from a
  * CreateThread thread; the DLL is loaded and unloaded the same way.  Each
  * call must give the answer of an ordinary call and leave what the ABI
  * says a callee keeps: ebx, esi, edi, ebp, a clear direction flag, the x87
@@ -217,6 +218,51 @@ static void CallEach(HMODULE library, int offset, char (*expected)[256], int rec
   }
 }
 
+/* AES over 4,000 bytes, past the widest decryption loop's batch, through
+ * the trampoline: the round trip must give the plaintext back, and the
+ * decryption the bytes of an ordinary call's. */
+static void CallLong(HMODULE library, int offset) {
+  enum { kLength = 4000 };
+  static const unsigned char kKey[] = "0123456789abcdef0123456789abcdef";
+  static unsigned char plain[kLength];
+  const void *encrypt = (const void *)GetProcAddress(library, "Sealwort_AES_Encrypt");
+  const void *decrypt = (const void *)GetProcAddress(library, "Sealwort_AES_Decrypt");
+  void (*release)(void *) = (void (*)(void *))(void (*)(void))GetProcAddress(library, kNames[4]);
+  int (*ordinary)(const unsigned char *, int32_t, const unsigned char *, int32_t, unsigned char **,
+                  int32_t *) =
+      (int (*)(const unsigned char *, int32_t, const unsigned char *, int32_t, unsigned char **,
+               int32_t *))(void (*)(void))decrypt;
+  unsigned char *cipher = NULL, *back = NULL, *direct = NULL;
+  int32_t cipherLength = 0, backLength = 0, directLength = 0;
+  uint32_t args[6];
+  int i;
+  for (i = 0; i < kLength; ++i) plain[i] = (unsigned char)(i * 131 + 7);
+  args[0] = (uint32_t)(uintptr_t)plain;
+  args[1] = kLength;
+  args[2] = (uint32_t)(uintptr_t)kKey;
+  args[3] = 32;
+  args[4] = (uint32_t)(uintptr_t)&cipher;
+  args[5] = (uint32_t)(uintptr_t)&cipherLength;
+  if (Call("AES_Encrypt, 4,000 bytes", encrypt, args, 6, offset) != 1) {
+    Fail("AES_Encrypt, 4,000 bytes", "returned 0", offset);
+    return;
+  }
+  args[0] = (uint32_t)(uintptr_t)cipher;
+  args[1] = (uint32_t)cipherLength;
+  args[4] = (uint32_t)(uintptr_t)&back;
+  args[5] = (uint32_t)(uintptr_t)&backLength;
+  if (Call("AES_Decrypt, 4,000 bytes", decrypt, args, 6, offset) != 1)
+    Fail("AES_Decrypt, 4,000 bytes", "returned 0", offset);
+  else if (backLength != kLength || memcmp(back, plain, kLength) != 0)
+    Fail("AES_Decrypt, 4,000 bytes", "the round trip differs", offset);
+  if (ordinary(cipher, cipherLength, kKey, 32, &direct, &directLength) != 1 ||
+      directLength != backLength || (back != NULL && memcmp(direct, back, kLength) != 0))
+    Fail("AES_Decrypt, 4,000 bytes", "result differs from an ordinary call's", offset);
+  release(cipher);
+  release(back);
+  release(direct);
+}
+
 static char expected[13][256];
 
 /* Loads the library, calls everything at every offset, unloads it; the
@@ -231,6 +277,7 @@ static void Run(const char *where) {
       return;
     }
     CallEach(library, offset, expected, 0);
+    CallLong(library, offset);
     arg = (uint32_t)(uintptr_t)library;
     if (!Call(where, (const void *)Unload, &arg, 1, offset)) Fail(where, "cannot unload", offset);
   }
