@@ -14,7 +14,7 @@ packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
           libssl-dev libcli11-dev libbenchmark-dev locales clang libclang-rt-14-dev
           python3 python3-cryptography-vectors openssl time bsdutils
           dpkg-dev lintian abigail-tools python3-pytest python3-cryptography
-          python3-build python3-venv python3-setuptools python3-wheel mypy
+          python3-build python3-venv python3-setuptools python3-wheel mypy python3-dask python3-distributed python3-pandas python3-psycopg2
           mono-mcs mono-runtime libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
           debhelper dh-python pybuild-plugin-pyproject python3-all devscripts fakeroot valgrind
           autopkgtest emscripten chromium)
