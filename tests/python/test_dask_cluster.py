@@ -12,6 +12,7 @@ import pickle
 import random
 import shutil
 import subprocess
+import sys
 import tempfile
 from typing import Dict, Iterator, List, NamedTuple, Set, Tuple
 
@@ -281,3 +282,35 @@ def test_the_postgresql_recipe_on_the_cluster(client: "distributed.Client") -> N
             continue
         value, reason = dask_rekey.open_one(note, OLD, NEW, "utf-8")
         assert (new, error) == ((None, reason) if key in planted else (value, None)), key
+
+
+def test_the_recipe_runs_as_a_command(tmp_path: pathlib.Path,
+                                      client: "distributed.Client") -> None:
+    """As the page shows it: password files, a scheduler's address, the
+    count printed and the exit status."""
+    (tmp_path / "old.txt").write_bytes(OLD + b"\n")
+    (tmp_path / "new.txt").write_bytes(NEW + b"\r\n")
+    notes = [sealwort.encrypt_message_with_password(OLD, f"row {n}") for n in range(100)]
+    notes[7], notes[42] = notes[7][:-6], ""
+    pd.DataFrame({"id": range(100), "note": notes}).to_csv(tmp_path / "a.csv", index=False)
+    recipe = str(ROOT / "docs" / "recipes" / "dask_rekey.py")
+    common = ["--input", str(tmp_path / "*.csv"), "--column", "note",
+              "--old-password-file", str(tmp_path / "old.txt"),
+              "--scheduler", client.scheduler.address]
+    for output, extra in (("rekeyed", ["--new-password-file", str(tmp_path / "new.txt")]),
+                          ("plain", [])):
+        done = subprocess.run([sys.executable, recipe, *common, "--output",
+                               str(tmp_path / output), *extra],
+                              capture_output=True, text=True, timeout=120)
+        assert done.returncode == 1, done.stderr
+        assert done.stdout == f"2 rows refused: their reasons are in the error column under " \
+            f"{tmp_path / output}\n"
+    rekeyed = pd.read_csv(tmp_path / "rekeyed" / "part-0.csv", dtype=str, keep_default_na=False)
+    plain = pd.read_csv(tmp_path / "plain" / "part-0.csv", dtype=str, keep_default_na=False)
+    for n in range(100):
+        if n in (7, 42):
+            assert rekeyed.loc[n, "note"] == notes[n] and plain.loc[n, "error"] != ""
+        else:
+            assert sealwort.decrypt_message_with_password(NEW, rekeyed.loc[n, "note"]) == \
+                f"row {n}".encode()
+            assert plain.loc[n, "note"] == f"row {n}" and plain.loc[n, "error"] == ""
