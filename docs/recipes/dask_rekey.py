@@ -62,8 +62,9 @@ def run(pattern: str, output: str, column: str, old: bytes, new: Optional[bytes]
                                    meta=frames._meta.assign(error=""))
     written = opened.to_csv(os.path.join(output, "part-*.csv"), index=False, compute=False)
     refused = (opened["error"] != "").sum()
-    # One pass over the data: the files and the count share the partitions.
-    _, count = dask.compute(written, refused)
+    # One pass over the data: the files and the count share the partitions,
+    # which the graph's optimisation would fuse into two chains of their own.
+    _, count = dask.compute(written, refused, optimize_graph=False)
     return int(count)
 
 

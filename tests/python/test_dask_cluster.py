@@ -129,6 +129,28 @@ class Legacy(NamedTuple):
     planted: Set[int]
 
 
+def test_the_recipe_opens_each_partition_once(tmp_path: pathlib.Path,
+                                              monkeypatch: pytest.MonkeyPatch) -> None:
+    """The files and the count come from one pass, in this process."""
+    import dask
+
+    calls: List[int] = []
+    original = dask_rekey.open_partition
+
+    def counted(frame: "pd.DataFrame", *arguments: object) -> "pd.DataFrame":
+        calls.append(len(frame))
+        return original(frame, *arguments)  # type: ignore[arg-type]
+
+    monkeypatch.setattr(dask_rekey, "open_partition", counted)
+    for number in range(4):
+        pd.DataFrame({"id": range(10), "note": [""] * 10}).to_csv(tmp_path / f"{number}.csv",
+                                                                  index=False)
+    with dask.config.set(scheduler="sync"):
+        assert dask_rekey.run(str(tmp_path / "*.csv"), str(tmp_path / "out"), "note", OLD,
+                              NEW) == 40
+    assert calls == [10] * 4
+
+
 @pytest.fixture(scope="module")
 def legacy(tmp_path_factory: pytest.TempPathFactory) -> Legacy:
     folder = tmp_path_factory.mktemp("in")
