@@ -4,8 +4,9 @@
  * encrypting and of decrypting SIZE bytes, in MB/s (10^6 bytes).  With
  * "text", decrypting SIZE bytes of UTF-8 into the local code page (the
  * locale's, on Linux) instead: three-byte characters the code page has
- * ("€"), and ones it lacks (CJK), beside the plain decryption.
- *   usage: aes_timing_host LIBRARY [SIZE [REPEATS [text]]] */
+ * ("€", or the three-byte CHAR), and ones it lacks (one CJK ideograph, and
+ * all of them in turn), beside the plain decryption.
+ *   usage: aes_timing_host LIBRARY [SIZE [REPEATS [text [CHAR]]]] */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -86,8 +87,10 @@ int main(int argc, char **argv) {
   Aes encrypt, decrypt;
   Free release;
   const int text = argc > 4 && strcmp(argv[4], "text") == 0;
-  if (argc < 2 || size <= 0 || repeats <= 0 || (argc > 4 && !text)) {
-    fprintf(stderr, "usage: aes_timing_host LIBRARY [SIZE [REPEATS [text]]]\n");
+  const char *inPage = argc > 5 ? argv[5] : "\xE2\x82\xAC";
+  if (argc < 2 || size <= 0 || repeats <= 0 || (argc > 4 && !text) || argc > 6 ||
+      strlen(inPage) != 3) {
+    fprintf(stderr, "usage: aes_timing_host LIBRARY [SIZE [REPEATS [text [CHAR]]]]\n");
     return 2;
   }
   if (text && setlocale(LC_ALL, "") == NULL) {
@@ -109,17 +112,23 @@ int main(int argc, char **argv) {
   plain = (unsigned char *)malloc((size_t)size);
   if (plain == NULL) return 1;
   if (text) {
-    static const char *const kinds[2][2] = {{"utf8-in-page", "\xE2\x82\xAC"},
-                                            {"utf8-missing", "\xE6\x97\xA5"}};
+    static const char *const kinds[3] = {"utf8-in-page", "utf8-missing", "utf8-missing-all"};
     const Aes decryptUtf8 = (Aes)Symbol(library, "Sealwort_AES_DecryptWithUTF8");
     int k;
     size -= size % 3;
-    for (k = 0; k < 2; ++k) {
-      for (i = 0; i < size; ++i) plain[i] = (unsigned char)kinds[k][1][i % 3];
+    for (k = 0; k < 3; ++k) {
+      /* The character set's character; one CJK ideograph (U+65E5); the
+       * 20,992 CJK ideographs U+4E00-U+9FFF in turn. */
+      for (i = 0; i < size; i += 3) {
+        const unsigned c = k == 1 ? 0x65E5 : 0x4E00 + (unsigned)(i / 3) % 20992;
+        plain[i] = k == 0 ? (unsigned char)inPage[0] : (unsigned char)(0xE0 | c >> 12);
+        plain[i + 1] = k == 0 ? (unsigned char)inPage[1] : (unsigned char)(0x80 | (c >> 6 & 0x3F));
+        plain[i + 2] = k == 0 ? (unsigned char)inPage[2] : (unsigned char)(0x80 | (c & 0x3F));
+      }
       if (!encrypt(plain, size, (const unsigned char *)"0123456789abcdef0123456789abcdef", 32,
                    &cipher, &cipherLength))
         return 1;
-      printf("%s %ld %.1f\n", kinds[k][0], (long)size,
+      printf("%s %ld %.3f\n", kinds[k], (long)size,
              Rate(decryptUtf8, release, cipher, cipherLength, repeats));
       if (k == 0)
         printf("decrypt %ld %.1f\n", (long)size, Rate(decrypt, release, cipher, cipherLength, repeats));

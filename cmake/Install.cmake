@@ -47,10 +47,10 @@ else()
           RENAME CHANGELOG COMPONENT Development)
 endif()
 
-# The C# wrapper, as source a .NET project compiles in, with Mono's map of
-# the library's name.
-install(FILES "${PROJECT_SOURCE_DIR}/bindings/dotnet/Sealwort.cs"
-              "${PROJECT_SOURCE_DIR}/bindings/dotnet/Sealwort.Net.dll.config"
+# The C# wrapper, as the source Mono compiles (mcs -unsafe); .NET takes
+# the NuGet package instead.
+file(GLOB _sealwort_dotnet_sources "${PROJECT_SOURCE_DIR}/bindings/dotnet/*.cs")
+install(FILES ${_sealwort_dotnet_sources}
         DESTINATION "${CMAKE_INSTALL_DATADIR}/sealwort/dotnet" COMPONENT Development)
 
 install(EXPORT SealwortTargets NAMESPACE Sealwort:: DESTINATION "${SEALWORT_CMAKE_DIR}"

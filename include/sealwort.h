@@ -47,7 +47,8 @@
  * BIG5 or TIS-620) every other byte and character converts as Windows
  * converts it, best fit and default character '?' included, on both
  * platforms.  In other Linux character sets an invalid byte is U+FFFD and
- * a character the target lacks is iconv's transliteration or '?'.
+ * a character of the BMP that the target lacks is iconv's transliteration,
+ * or one '?' where it has none or it is nothing, wherever it stands.
  */
 #ifndef SEALWORT_H
 #define SEALWORT_H

@@ -1,15 +1,20 @@
 # Writes the CommonJS module (OUTPUT) from the ES module (INPUT), for Node's
 # require(): the same code, with its exports gathered into module.exports
-# (the limits as getters, since they are set once the module loads), the
-# module's URL from __filename, and no top-level await (lines marked
-# "esm-only"): a CommonJS caller awaits `ready` itself.
+# (the limits as the library's header HEADER defines them, since CommonJS
+# reads them before the module has loaded), the module's URL from
+# __filename, and no top-level await (lines marked "esm-only"): a CommonJS
+# caller awaits `ready` itself.
 file(READ "${INPUT}" _code)
+file(READ "${HEADER}" _header)
 string(REGEX MATCHALL "\nexport (function|class|const|let) [A-Za-z_0-9]+" _declarations "${_code}")
 set(_names "")
 foreach(_declaration IN LISTS _declarations)
   string(REGEX REPLACE "\nexport (function|class|const|let) " "" _name "${_declaration}")
   if(_declaration MATCHES "export let ")
-    string(APPEND _names "  get ${_name}() { return ${_name}; },\n")
+    if(NOT _header MATCHES "\n#define SEALWORT_${_name} ([0-9]+)\n")
+      message(FATAL_ERROR "${HEADER} defines no SEALWORT_${_name}")
+    endif()
+    string(APPEND _names "  ${_name}: ${CMAKE_MATCH_1},\n")
   else()
     string(APPEND _names "  ${_name},\n")
   endif()

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Quick start, part one: installs what the build needs (where missing),
-# builds everything, and shows the command at work on both families.
+# Quick start, part one: installs what building the library and the command
+# needs (where missing), builds the two, and shows the command at work on
+# both families.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+scripts/setup.sh build
+# A new build goes without the tests, benchmarks and extensions, whose
+# tools setup.sh build does not install; an existing one keeps its settings.
+settings=()
+[ -f build/CMakeCache.txt ] || settings=(-DSEALWORT_BUILD_TESTS=OFF -DSEALWORT_BUILD_BENCH=OFF
+                                         -DSEALWORT_BUILD_SQL=OFF -DSEALWORT_BUILD_JS=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${settings[@]}" > /dev/null
 cmake --build build --parallel "$(nproc)"
 
 sealwort=build/tools/sealwort

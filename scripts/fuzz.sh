@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-scripts/setup.sh
+scripts/setup.sh test
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSEALWORT_SANITIZE="address;undefined" -DSEALWORT_BUILD_FUZZERS=ON \
   -DSEALWORT_BUILD_TOOLS=OFF -DSEALWORT_BUILD_BENCH=OFF -DSEALWORT_BUILD_TESTS=ON \

@@ -1,32 +1,40 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian, where it is missing,
-# and generates the locales the conversion tests run under.
-#   scripts/setup.sh            the Linux build and its tests, the npm
+# Installs what a part of the work needs on Debian, where it is missing.
+#   scripts/setup.sh build      building the library and the command: the
+#                               compiler, CMake, pkg-config, Crypto++ and CLI11
+#   scripts/setup.sh [test]     (the default) also every test's tool, the
+#                               locales the conversion tests run under, the npm
 #                               package's WebAssembly build (emscripten,
 #                               Crypto++ built for it into .deps/) and its
 #                               tests' Node.js packages (js/test/node_modules)
-#   scripts/setup.sh --windows  also the Windows cross builds, 32- and 64-bit:
-#                               mingw-w64, Wine, and Crypto++ built for each
-#                               into .deps/
+#   scripts/setup.sh --windows  also the Windows cross builds, 32- and 64-bit,
+#                               and their tests: mingw-w64, Wine (with the
+#                               i386 architecture), and Crypto++ built for
+#                               each into .deps/
+# Each part includes the ones above it; given several, the largest is done.
 set -euo pipefail
+here=$(dirname "$0")
+# shellcheck source=scripts/apt.sh
+. "$here/apt.sh"
 
-packages=(build-essential cmake pkg-config libcrypto++-dev libgtest-dev
-          libssl-dev libcli11-dev libbenchmark-dev locales clang libclang-rt-14-dev
-          python3 python3-cryptography-vectors openssl time bsdutils
-          dpkg-dev lintian abigail-tools python3-pytest python3-cryptography
-          python3-build python3-venv python3-setuptools python3-wheel mypy python3-dask python3-distributed python3-pandas python3-psycopg2
-          mono-mcs mono-runtime libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
-          debhelper dh-python pybuild-plugin-pyproject python3-all devscripts fakeroot valgrind
-          autopkgtest emscripten chromium)
-windows=0
+build_packages=(build-essential cmake pkg-config libcrypto++-dev libcli11-dev)
+test_packages=(libgtest-dev libssl-dev libbenchmark-dev locales clang libclang-rt-14-dev
+              python3 python3-cryptography-vectors openssl time bsdutils age
+              dpkg-dev lintian abigail-tools python3-pytest python3-cryptography
+              python3-build python3-venv python3-setuptools python3-wheel mypy python3-dask python3-distributed python3-pandas python3-psycopg2
+              mono-mcs mono-runtime libmono-i18n-west4.0-cil libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
+              debhelper dh-python pybuild-plugin-pyproject python3-all devscripts fakeroot valgrind
+              autopkgtest emscripten chromium)
+level=1
 for arg in "$@"; do
   case "$arg" in
-    --windows) windows=1 ;;
-    *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+    build) ;;
+    test) [ "$level" -ge 2 ] || level=2 ;;
+    windows|--windows) level=3 ;;
+    *) echo "usage: $0 [build | test | --windows]..." >&2; exit 2 ;;
   esac
 done
-
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+[ "$#" -gt 0 ] || level=2
 
 missing() {
   local p
@@ -40,18 +48,31 @@ install() {
   local need
   need=$(missing "$@")
   [ -z "$need" ] && return 0
-  if [ "$updated" -eq 0 ]; then as_root apt-get update -q; updated=1; fi
+  if [ "$updated" -eq 0 ]; then apt_update; updated=1; fi
   # shellcheck disable=SC2086
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need
+  apt_get install -y -q --no-install-recommends $need
 }
+
+if [ "$level" -eq 1 ]; then
+  install "${build_packages[@]}"
+  exit 0
+fi
 
 # Node.js and npm as commands: a machine may have them from elsewhere than
 # Debian, which Debian's packages would conflict with.
-command -v node > /dev/null || packages+=(nodejs)
-command -v npm > /dev/null || packages+=(npm)
-install "${packages[@]}"
+command -v node > /dev/null || test_packages+=(nodejs)
+command -v npm > /dev/null || test_packages+=(npm)
+# The tests start PostgreSQL servers of their own in scratch folders: the
+# cluster that installing the server creates, and starts where systemd
+# runs, is dropped again, unless it was there before.
+had_cluster=0
+[ -d /etc/postgresql/15/main ] && had_cluster=1
+install "${build_packages[@]}" "${test_packages[@]}"
+if [ "$had_cluster" -eq 0 ] && [ -d /etc/postgresql/15/main ]; then
+  as_root pg_dropcluster --stop 15 main
+fi
 
-if [ "$windows" -eq 1 ]; then
+if [ "$level" -ge 3 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     as_root dpkg --add-architecture i386
     updated=0
@@ -69,13 +90,15 @@ while read -r name input charmap; do
 done <<'LOCALES'
 en_US.UTF-8 en_US UTF-8
 en_US.ISO-8859-1 en_US ISO-8859-1
+de_DE.ISO-8859-15 de_DE ISO-8859-15
 ru_RU.KOI8-R ru_RU KOI8-R
 ru_RU.UTF-8 ru_RU UTF-8
 ja_JP.UTF-8 ja_JP UTF-8
+ja_JP.EUC-JP ja_JP EUC-JP
+zh_CN.GB18030 zh_CN GB18030
 vi_VN.TCVN5712-1 vi_VN TCVN5712-1
 LOCALES
 
-here=$(dirname "$0")
 "$here/build-cryptopp.sh" wasm32-emscripten "$here/../.deps/wasm32-emscripten/cryptopp"
 # The versions the lock file names, again whenever it changes.
 tests="$here/../js/test"
@@ -84,7 +107,7 @@ if ! cmp -s "$tests/package-lock.json" "$tests/node_modules/.installed-lock.json
   cp "$tests/package-lock.json" "$tests/node_modules/.installed-lock.json"
 fi
 
-if [ "$windows" -eq 1 ]; then
+if [ "$level" -ge 3 ]; then
   for triplet in i686-w64-mingw32 x86_64-w64-mingw32; do
     "$here/build-cryptopp.sh" "$triplet" "$here/../.deps/$triplet/cryptopp"
   done

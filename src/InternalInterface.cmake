@@ -12,6 +12,7 @@ set(SEALWORT_INTERNAL_INTERFACE
   encoding/local_charset.h          # the command's view of the locale
   encoding/utf8.h                   # UTF-8 validity
   encoding/posix/windows_codepages.h  # the recorded code pages, by number (JavaScript)
+  encoding/windows/default_char_pairs.h  # pairs kernel32 refuses strictly (the recorder)
   message/base64.h                  # Base64 as messages use it, streamed by the command
   message/message_check.h           # the message check
   message/encrypt_engine.h          # a password's message key, made once for a run (the command)

@@ -10,7 +10,7 @@ export type Encoding = string | number;
 export type Bytes = ArrayBufferView | ArrayBuffer;
 
 export type SealwortErrorCode =
-  | 'EMPTY_INPUT' | 'LIMIT' | 'NUL_BYTE' | 'NOT_BASE64' | 'ENCODING'
+  | 'EMPTY_INPUT' | 'LIMIT' | 'NUL_BYTE' | 'ENCODING'
   | 'DECRYPTION_FAILED' | 'OUT_OF_MEMORY' | 'NOT_READY' | 'LOAD_FAILED' | 'ABORTED';
 
 /** Every refusal and failure of the module; `code` says which. */
@@ -20,7 +20,8 @@ export class SealwortError extends Error {
 }
 
 export interface EncryptOptions {
-  /** Without one, the build's default passphrase. */
+  /** Without the key, the build's default passphrase; undefined or null
+   *  is a TypeError. */
   password?: string | Bytes;
   /** The code page strings stand for (the message's and the password's). */
   encoding?: Encoding;
@@ -36,20 +37,25 @@ export interface AesOptions {
   encoding?: Encoding;
 }
 
-/** Resolves once the WebAssembly module is loaded (importing the ES module
- *  waits for it; a CommonJS caller awaits it before the first call). */
+/** Resolves once the WebAssembly module is loaded from beside this module
+ *  (importing the ES module waits for it; a CommonJS caller awaits it
+ *  before the first call); rejects with SealwortError LOAD_FAILED. */
 export const ready: Promise<void>;
+
+/** Loads sealwort.wasm from where it is, as in a bundle: a URL, a fetch
+ *  Response, the file's bytes or a compiled module. */
+export function loadWasm(source: string | URL | Response | Bytes | WebAssembly.Module): Promise<void>;
 
 /** The Base64 ciphertext of a message. */
 export function encryptMessage(message: string | Bytes, options?: EncryptOptions): string;
 /** The message of a ciphertext, read in `encoding`. */
 export function decryptMessage(ciphertext: string | Bytes, options?: DecryptOptions): string;
 /** The message of a ciphertext, as bytes. */
-export function decryptMessageBytes(ciphertext: string | Bytes, options?: DecryptOptions): Uint8Array;
+export function decryptMessageBytes(ciphertext: string | Bytes, options?: DecryptOptions): Uint8Array<ArrayBuffer>;
 
 /** AES-256-CBC: 16 * (floor(length / 16) + 1) bytes of ciphertext. */
-export function aesEncrypt(data: string | Bytes, key: string | Bytes, options?: AesOptions): Uint8Array;
-export function aesDecrypt(ciphertext: Bytes, key: string | Bytes, options?: AesOptions): Uint8Array;
+export function aesEncrypt(data: string | Bytes, key: string | Bytes, options?: AesOptions): Uint8Array<ArrayBuffer>;
+export function aesDecrypt(ciphertext: Bytes, key: string | Bytes, options?: AesOptions): Uint8Array<ArrayBuffer>;
 /** As aesDecrypt, read as text in `encoding`. */
 export function aesDecryptText(ciphertext: Bytes, key: string | Bytes, options?: AesOptions): string;
 

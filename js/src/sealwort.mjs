@@ -41,6 +41,18 @@ let scratch = 0;     // where the core writes a call's results (48 bytes)
 let limits = null;
 let loadError = null;
 let nodeCrypto = null;  // node:crypto, in Node.js
+// The longest string the engine makes (V8: 2 ** 29 - 24 characters),
+// measured once: repeat() past it throws at once, and below it builds a
+// rope without copying.
+const kMaxString = (() => {
+  const fits = (n) => { try { return ' '.repeat(n).length === n; } catch { return false; } };
+  let [low, high] = [0, 2 ** 32];
+  while (high - low > 1) {
+    const middle = Math.floor((low + high) / 2);
+    if (fits(middle)) low = middle; else high = middle;
+  }
+  return low;
+})();
 
 function bytesOfHeap() {
   if (heap.byteLength === 0) {
@@ -58,9 +70,8 @@ function results() {
 
 function core() {
   if (wasm === null) {
-    throw new SealwortError('NOT_READY', loadError
-      ? `the WebAssembly module did not load: ${loadError.message}`
-      : 'the WebAssembly module is not loaded yet: await ready first');
+    if (loadError) throw new SealwortError('LOAD_FAILED', loadError.message);
+    throw new SealwortError('NOT_READY', 'the WebAssembly module is not loaded yet: await ready first');
   }
   return wasm;
 }
@@ -91,15 +102,27 @@ const kLoneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[
 const wellFormed = String.prototype.isWellFormed
   ? (text) => text.isWellFormed() : (text) => !kLoneSurrogate.test(text);
 const encoder = new TextEncoder();
-const decoder = new TextDecoder('utf-8', { fatal: true });
+// ignoreBOM: a leading U+FEFF is part of the text, as the library keeps it.
+const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
-function checkLength(length, limit, name) {
+// A view's bytes as the engine knows them: a subclass's own `length` or
+// `byteLength` getter cannot make a call read past what was copied in.
+const getter = (prototype, name) => Object.getOwnPropertyDescriptor(prototype, name).get;
+const typedArray = Object.getPrototypeOf(Uint8Array.prototype);
+const typedArrayTag = getter(typedArray, Symbol.toStringTag);
+const viewFields = (prototype) => ['buffer', 'byteOffset', 'byteLength'].map((n) => getter(prototype, n));
+const typedArrayFields = viewFields(typedArray);
+const dataViewFields = viewFields(DataView.prototype);
+
+function checkLength(length, limit, name, atLeast = false) {
   if (length > limit) {
-    throw new SealwortError('LIMIT', `${name} is ${length} bytes; the longest is ${limit}`);
+    const size = atLeast ? `at least ${length}` : `${length}`;
+    throw new SealwortError('LIMIT', `${name} is ${size} bytes; the longest is ${limit}`);
   }
 }
 
-// Allocations in the module's memory for one call, all released at its end.
+// Allocations in the module's memory for one call, all wiped and released
+// at its end, so that no input or result outlives the call in the heap.
 // Addresses are unsigned: wasm32 gives them as signed 32-bit numbers.
 class Call {
   constructor() {
@@ -110,19 +133,28 @@ class Call {
   allocate(size) {
     const at = core().malloc(Math.max(size, 1)) >>> 0;
     if (at === 0) throw new SealwortError('OUT_OF_MEMORY', `no room for ${size} bytes`);
-    this.allocated.push(at);
+    this.allocated.push([at, size]);
     return at;
   }
 
-  // A buffer the library made, released with the others.
-  adopt(at) {
-    this.results.push(at);
+  // A buffer the library made, whose first `size` bytes are wiped when it
+  // is released with the others.
+  adopt(at, size) {
+    this.results.push([at, size]);
     return at;
   }
 
   release() {
-    for (const at of this.results) wasm.Sealwort_FreeBuffer(at);
-    for (const at of this.allocated) wasm.free(at);
+    if (wasm === null) return;  // the module stopped: its memory is gone
+    const h = bytesOfHeap();
+    for (const [at, size] of this.results) {
+      h.fill(0, at, at + size);
+      wasm.Sealwort_FreeBuffer(at);
+    }
+    for (const [at, size] of this.allocated) {
+      h.fill(0, at, at + size);
+      wasm.free(at);
+    }
   }
 
   // [address, length] of bytes copied in, with a zero byte after them.
@@ -134,18 +166,25 @@ class Call {
     return [at, view.length];
   }
 
-  // [address, length] of a string's bytes in `page`, zero-terminated.
-  text(value, name, page) {
+  // [address, length] of a string's bytes in `page`, zero-terminated, at
+  // most `limit` of them.  The shortest the string can be in the page is
+  // checked before anything is copied: a UTF-16 unit is at least a byte of
+  // UTF-8, and a character (at most two units) at least a byte of a page.
+  text(value, name, page, limit) {
     if (!wellFormed(value)) {
       throw new SealwortError('ENCODING', `${name} holds a lone surrogate, which no code page has`);
     }
-    checkLength(value.length, kMaxInput, name);  // no character is less than one byte
+    checkLength(page === kUtf8Page ? value.length : Math.ceil(value.length / 2), limit, name, true);
     const room = value.length * 3 + 1;
     const at = this.allocate(room);
     const { written } = encoder.encodeInto(value, bytesOfHeap().subarray(at, at + room));
     bytesOfHeap()[at + written] = 0;
-    if (page === kUtf8Page) return [at, written];
+    if (page === kUtf8Page) {
+      checkLength(written, limit, name);
+      return [at, written];
+    }
     const [converted, length] = this.convert('FromUtf8', page, at, written);
+    checkLength(length, limit, name);
     if (converted === at) return [at, written];
     const copy = this.allocate(length + 1);
     const h = bytesOfHeap();
@@ -160,13 +199,14 @@ class Call {
     if (outcome === 2) return [at, length];
     if (outcome !== 1) throw outOfMemory(direction);
     const [converted, convertedLength] = results();
-    return [this.adopt(converted), convertedLength];
+    return [this.adopt(converted, convertedLength), convertedLength];
   }
 
   // The zero-terminated text of a library result.
   resultText() {
-    const at = this.adopt(results()[0]);
-    return [at, bytesOfHeap().indexOf(0, at) - at];
+    const at = results()[0];
+    const length = bytesOfHeap().indexOf(0, at) - at;
+    return [this.adopt(at, length + 1), length];
   }
 }
 
@@ -182,30 +222,63 @@ function run(work) {
 
 // The bytes of a typed array, DataView or ArrayBuffer, in place.
 function asBytes(value, name, orString = true) {
-  if (value instanceof Uint8Array) return value;
-  if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+  if (Object.getPrototypeOf(value ?? 0) === Uint8Array.prototype && !Object.hasOwn(value, 'length')) {
+    return value;  // a plain Uint8Array, whose length is the engine's
+  }
+  if (ArrayBuffer.isView(value)) {
+    const fields = typedArrayTag.call(value) === undefined ? dataViewFields : typedArrayFields;
+    const [buffer, offset, length] = fields.map((field) => field.call(value));
+    return new Uint8Array(buffer, offset, length);
+  }
   if (value instanceof ArrayBuffer) return new Uint8Array(value);
-  const kind = value === null ? 'null' : typeof value;
-  throw new TypeError(`${name} must be bytes${orString ? ' or a string' : ''}, not ${kind}`);
+  throw new TypeError(`${name} must be bytes${orString ? ' or a string' : ''}, not ${kindOf(value)}`);
+}
+
+function kindOf(value) {
+  return value === null ? 'null' : typeof value;
+}
+
+// The options argument: an object, or not given.
+function optionsOf(options) {
+  if (options === undefined) return {};
+  if (options === null || typeof options !== 'object') {
+    throw new TypeError(`options must be an object, not ${kindOf(options)}`);
+  }
+  return options;
+}
+
+// The password of the options, or kDefault where none is given at all: a
+// `password` key holding undefined or null is a mistake (an unset variable),
+// never a request for the default passphrase.
+const kDefault = Symbol('the default passphrase');
+function passwordOf(options) {
+  if (!('password' in options)) return kDefault;
+  const { password } = options;
+  if (password === undefined || password === null) {
+    throw new TypeError(`password is ${password}: leave it out for the default passphrase`);
+  }
+  return password;
 }
 
 // [address, length] of an argument in the module's memory: a string in
-// `page`, or bytes, whose length is checked before they are copied.
-function inMemory(call, value, name, page, limit) {
-  if (typeof value !== 'string') {
-    const view = asBytes(value, name);
-    checkLength(view.length, limit, name);
-    return call.bytes(view);
+// `page`, or bytes, whose length is checked against `limit`, and by
+// `fits` where given, before they are copied.
+function inMemory(call, value, name, page, limit, fits = () => {}) {
+  if (typeof value === 'string') {
+    const [at, length] = call.text(value, name, page, limit);
+    fits(length);
+    return [at, length];
   }
-  const [at, length] = call.text(value, name, page);
-  checkLength(length, limit, name);
-  return [at, length];
+  const view = asBytes(value, name);
+  checkLength(view.length, limit, name);
+  fits(view.length);
+  return call.bytes(view);
 }
 
 // A message, password or ciphertext in the module's memory, checked as the
 // library would refuse it: not empty, no zero byte, not too long.
-function textArgument(call, value, name, page, limit) {
-  const [at, length] = inMemory(call, value, name, page, limit);
+function textArgument(call, value, name, page, limit, fits) {
+  const [at, length] = inMemory(call, value, name, page, limit, fits);
   if (length === 0) throw new SealwortError('EMPTY_INPUT', `empty ${name}`);
   if (bytesOfHeap().indexOf(0, at) !== at + length) {
     throw new SealwortError('NUL_BYTE', `${name} holds a NUL byte, which ends a C string`);
@@ -213,16 +286,28 @@ function textArgument(call, value, name, page, limit) {
   return at;
 }
 
+// A ciphertext string is its UTF-8 bytes, which the library's Base64 reads
+// skipping whatever is not of its alphabet, as it does in C.
 function ciphertextArgument(call, value) {
-  if (typeof value === 'string' && /[^\x00-\x7F]/.test(value)) {
-    throw new SealwortError('NOT_BASE64',
-                            'ciphertext is not Base64 text: it holds non-ASCII characters');
-  }
   return textArgument(call, value, 'ciphertext', kUtf8Page, kMaxInput);
+}
+
+// The string the engine makes of `length` bytes of well-formed UTF-8 at
+// `at`: one unit a character, two past U+FFFF.  Counted only where the
+// bytes could make more units than a string holds.
+function checkStringLength(at, length) {
+  if (length <= kMaxString) return;
+  const h = bytesOfHeap();
+  let units = 0;
+  for (let i = at; i < at + length; ++i) units += (h[i] & 0xC0) !== 0x80 ? 1 + (h[i] >= 0xF0) : 0;
+  if (units > kMaxString) {
+    throw new SealwortError('LIMIT', `the text is ${units} characters; the longest string is ${kMaxString}`);
+  }
 }
 
 function decodeText(call, page, at, length) {
   const [text, n] = call.convert('ToUtf8', page, at, length);
+  checkStringLength(text, n);
   return decoder.decode(bytesOfHeap().subarray(text, text + n));
 }
 
@@ -233,7 +318,7 @@ function copyOut(at, length) {
 // [address, length] of what the library's message function `name` (or its
 // WithPassword form, given a password) makes of `text`.
 function messageCall(call, name, text, password, page) {
-  const done = password === undefined
+  const done = password === kDefault
     ? core()[`Sealwort_${name}`](text, scratch)
     : core()[`Sealwort_${name}WithPassword`](
       textArgument(call, password, 'password', page, kMaxInput), text, scratch);
@@ -241,16 +326,30 @@ function messageCall(call, name, text, password, page) {
   return call.resultText();
 }
 
+// A message of `length` bytes whose Base64 (4 characters for each 3 bytes
+// of it and its terminator) is past the longest string is refused before
+// it is encrypted, and, given as bytes, before it is copied.
+function ciphertextFits(length) {
+  const characters = 4 * Math.ceil((length + 1) / 3);
+  if (characters > kMaxString) {
+    throw new SealwortError('LIMIT', `message is ${length} bytes, whose ciphertext of ${characters} `
+                            + `characters is past the longest string (${kMaxString})`);
+  }
+}
+
 /**
  * Encrypts a message (a string in `encoding`, or bytes as they are) under a
- * password, or under the build's default passphrase without one.  Gives the
- * Base64 ciphertext.
+ * password, or under the build's default passphrase where the options have
+ * no `password` key.  Gives the Base64 ciphertext.
  */
-export function encryptMessage(message, options = {}) {
-  const { password, encoding = 'utf-8' } = options;
+export function encryptMessage(message, options) {
+  const given = optionsOf(options);
+  const { encoding = 'utf-8' } = given;
+  const password = passwordOf(given);
   const page = codePage(encoding);
   return run((call) => {
-    const text = textArgument(call, message, 'message', page, limits.maxMessageLength);
+    const text = textArgument(call, message, 'message', page, limits.maxMessageLength,
+                              ciphertextFits);
     const [at, length] = messageCall(call, 'EncryptMessage', text, password, page);
     return decoder.decode(bytesOfHeap().subarray(at, at + length));
   });
@@ -258,7 +357,9 @@ export function encryptMessage(message, options = {}) {
 
 // [address, length] of the decryption, held to the message check.
 function decrypted(call, ciphertext, options) {
-  const { password, encoding = 'utf-8', check = true } = options;
+  const given = optionsOf(options);
+  const { encoding = 'utf-8', check = true } = given;
+  const password = passwordOf(given);
   const page = codePage(encoding);
   const text = ciphertextArgument(call, ciphertext);
   const [at, length] = messageCall(call, 'DecryptMessage', text, password, page);
@@ -275,7 +376,7 @@ function decrypted(call, ciphertext, options) {
  * SealwortError DECRYPTION_FAILED, as far as the format can tell, unless
  * `check` is false.
  */
-export function decryptMessage(ciphertext, options = {}) {
+export function decryptMessage(ciphertext, options) {
   return run((call) => {
     const [page, at, length] = decrypted(call, ciphertext, options);
     return decodeText(call, page, at, length);
@@ -283,7 +384,7 @@ export function decryptMessage(ciphertext, options = {}) {
 }
 
 /** As decryptMessage, giving the message's bytes. */
-export function decryptMessageBytes(ciphertext, options = {}) {
+export function decryptMessageBytes(ciphertext, options) {
   return run((call) => {
     const [, at, length] = decrypted(call, ciphertext, options);
     return copyOut(at, length);
@@ -334,11 +435,12 @@ function aes(call, encrypt, data, key, page) {
   let at, length;
   if (view) {
     length = view.length;
+    checkLength(length, limit, name);
   } else {
-    [at, length] = call.text(data, name, page);
+    [at, length] = call.text(data, name, page, limit);
   }
-  checkLength(length, limit, name);
-  if (!encrypt && (length === 0 || length % kAesBlock !== 0)) {
+  if (!encrypt && length === 0) throw new SealwortError('EMPTY_INPUT', 'empty ciphertext');
+  if (!encrypt && length % kAesBlock !== 0) {
     throw badCiphertext(`: ${length} bytes is not a positive multiple of the AES block (16)`);
   }
   if (nodeCrypto && length >= kPlatformAesFrom) {
@@ -351,33 +453,34 @@ function aes(call, encrypt, data, key, page) {
     throw outOfMemory(function_);
   }
   const [result, resultLength] = results();
-  return copyOut(call.adopt(result), resultLength);
+  return copyOut(call.adopt(result, resultLength), resultLength);
 }
 
 /**
  * Encrypts bytes (or a string in `encoding`) with AES-256-CBC under a key
  * of 0 to 32 bytes.  Gives 16 * (floor(length / 16) + 1) bytes.
  */
-export function aesEncrypt(data, key, options = {}) {
-  const { encoding = 'utf-8' } = options;
+export function aesEncrypt(data, key, options) {
+  const { encoding = 'utf-8' } = optionsOf(options);
   const page = codePage(encoding);
   return run((call) => aes(call, true, data, key, page));
 }
 
 /**
  * Decrypts an AES ciphertext into its bytes.  Bad padding or a length that
- * is not a positive multiple of 16 throws SealwortError DECRYPTION_FAILED;
+ * is not a multiple of 16 throws SealwortError DECRYPTION_FAILED, and an
+ * empty one EMPTY_INPUT;
  * there is no other integrity check.
  */
-export function aesDecrypt(data, key, options = {}) {
-  const { encoding = 'utf-8' } = options;
+export function aesDecrypt(data, key, options) {
+  const { encoding = 'utf-8' } = optionsOf(options);
   const page = codePage(encoding);
   return run((call) => aes(call, false, data, key, page));
 }
 
 /** As aesDecrypt, giving its bytes read as a string in `encoding`. */
-export function aesDecryptText(data, key, options = {}) {
-  const { encoding = 'utf-8' } = options;
+export function aesDecryptText(data, key, options) {
+  const { encoding = 'utf-8' } = optionsOf(options);
   const page = codePage(encoding);
   return run((call) => {
     const plain = aes(call, false, data, key, page);
@@ -392,23 +495,38 @@ export let MAX_KEY_LENGTH;
 export let AES_MAX_PLAINTEXT;
 export let MAX_MESSAGE_LENGTH;
 
+// Lines marked "node-only" are what Node.js alone has (node:fs, node:crypto);
+// the browser build of the module (MakeBrowser.cmake) is this file without them.
+const inNode = typeof process === 'object' && process.release?.name === 'node'
+  && typeof Deno === 'undefined' && typeof Bun === 'undefined';
+
 async function wasmBytes(url) {
-  if (url.protocol === 'file:' && typeof process === 'object' && process.versions?.node) {
-    const { readFile } = await import('node:fs/promises');
-    return readFile(url);
-  }
+  if (url.protocol === 'file:' && inNode) return (await import('node:fs/promises')).readFile(url); // node-only
   const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: HTTP ${response.status} ${response.statusText}`);
+  if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
   return response.arrayBuffer();
 }
 
-async function load() {
-  const url = new URL('./sealwort.wasm', import.meta.url);
+// A compiled module of `source`: a URL (or its text, taken relative to this
+// module), a fetch Response, the file's bytes or a WebAssembly.Module.
+async function compiled(source) {
+  if (source instanceof WebAssembly.Module) return source;
+  if (typeof Response === 'function' && source instanceof Response) {
+    if (!source.ok) throw new Error(`HTTP ${source.status} ${source.statusText}`);
+    return WebAssembly.compile(await source.arrayBuffer());
+  }
+  if (typeof source === 'string' || source instanceof URL) {
+    return WebAssembly.compile(await wasmBytes(new URL(source, import.meta.url)));
+  }
+  return WebAssembly.compile(asBytes(source, 'source', true));
+}
+
+async function instantiate(source) {
   let module;
   try {
-    module = await WebAssembly.compile(await wasmBytes(url));
+    module = await compiled(source);
   } catch (error) {
-    loadError = new SealwortError('LOAD_FAILED', `cannot load ${url}: ${error.message}`);
+    loadError = new SealwortError('LOAD_FAILED', `cannot load ${String(source)}: ${error.message}`);
     throw loadError;
   }
   const instance = await WebAssembly.instantiate(module, {
@@ -421,10 +539,7 @@ async function load() {
       },
     },
   });
-  if (typeof process === 'object' && process.release?.name === 'node'
-      && typeof Deno === 'undefined' && typeof Bun === 'undefined') {
-    nodeCrypto = await import('node:crypto');
-  }
+  if (inNode) nodeCrypto = await import('node:crypto'); // node-only
   const exports = instance.exports;
   memory = exports.memory;
   exports._initialize();
@@ -434,9 +549,21 @@ async function load() {
   const [maxKey, aesMax, messageMax] = results();
   limits = { maxKeyLength: maxKey, aesMaxPlaintext: aesMax, maxMessageLength: messageMax };
   [MAX_KEY_LENGTH, AES_MAX_PLAINTEXT, MAX_MESSAGE_LENGTH] = [maxKey, aesMax, messageMax];
+  loadError = null;
   wasm = exports;
 }
 
-/** Resolves once the module is loaded; rejects with SealwortError LOAD_FAILED. */
-export const ready = load();
-await ready; // esm-only
+/**
+ * Loads sealwort.wasm from `source` (a URL, a Response, its bytes or a
+ * compiled WebAssembly.Module), where it is not beside this module, as in
+ * a bundle.  Rejects with SealwortError LOAD_FAILED.
+ */
+export function loadWasm(source) {
+  return instantiate(source);
+}
+
+/** Resolves once the module has loaded sealwort.wasm from beside itself;
+ *  rejects with SealwortError LOAD_FAILED (calls then throw it too, until
+ *  loadWasm succeeds). */
+export const ready = instantiate(new URL('./sealwort.wasm', import.meta.url));
+await ready.catch(() => {}); // esm-only

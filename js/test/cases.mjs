@@ -16,7 +16,7 @@ function fromHex(text) {
   return bytes;
 }
 
-const utf8 = new TextDecoder('utf-8', { fatal: true });
+const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
 function equal(actual, expected, what) {
   const a = actual instanceof Uint8Array ? hex(actual) : actual;
@@ -48,6 +48,85 @@ function rows(text, kind) {
 // A field of the contract: "hex:" and its bytes, or its text as UTF-8.
 function contractValue(field) {
   return field.startsWith('hex:') ? fromHex(field.slice(4)) : encoder.encode(field);
+}
+
+// A field of the edge table (its header says what each kind means), or
+// null where the package cannot take it.
+function edgeValue(field) {
+  if (field === 'none' || field === '') return undefined;  // '': a call's unused argument
+  if (field === 'empty') return '';
+  const [, kind, rest] = /^([a-z0-9]+):(.*)$/s.exec(field) ?? [];
+  if (kind === 'int') return Number(rest);
+  if (kind === 'hex') return fromHex(rest);
+  if (kind !== 'str') return null;
+  return rest.replace(/\\(u[0-9A-Fa-f]{4}|U[0-9A-Fa-f]{8}|0|t|n|\\)/g, (_, escape) => {
+    if (escape[0] === 'u') return String.fromCharCode(parseInt(escape.slice(1), 16));
+    if (escape[0] === 'U') return String.fromCodePoint(parseInt(escape.slice(1), 16));
+    return { 0: '\0', t: '\t', n: '\n', '\\': '\\' }[escape];
+  });
+}
+
+// How each refusal of the edge table shows in the package.
+const edgeRefusals = {
+  nul: 'NUL_BYTE', 'not-text': 'ENCODING', encoding: 'ENCODING', empty: 'EMPTY_INPUT',
+  damaged: 'DECRYPTION_FAILED', limit: 'LIMIT', type: TypeError,
+};
+
+// Each call of the edge table as the package makes it; a password or
+// message given as `none` is a `password` key holding undefined, or no
+// message at all.
+function edgeCall(s, name, first, second, textResult) {
+  switch (name) {
+    case 'encrypt': case 'encrypt_utf8': return s.encryptMessage(second, { password: first });
+    case 'decrypt': case 'decrypt_utf8':
+      return textResult ? s.decryptMessage(second, { password: first })
+        : s.decryptMessageBytes(second, { password: first });
+    case 'encrypt_default': return s.encryptMessage(first);
+    case 'decrypt_default': return textResult ? s.decryptMessage(first) : s.decryptMessageBytes(first);
+    case 'aes_encrypt': case 'aes_encrypt_text': return s.aesEncrypt(second, first);
+    case 'aes_decrypt': return s.aesDecrypt(second, first);
+    case 'aes_decrypt_text': return s.aesDecryptText(second, first);
+    default: throw new Error(`the edge table names a call the tests do not know: ${name}`);
+  }
+}
+
+// The rows of the edge table: [name, work] to run, or [name, null, why]
+// for a row the package cannot express.
+export function edgeCases(s, text) {
+  const list = [];
+  for (const line of text.split('\n')) {
+    if (!line || line.startsWith('#')) continue;
+    const [name, callName, outcome, ...fields] = line.split('\t');
+    const args = fields.map(edgeValue);
+    const unsayable = fields.find((field, i) => args[i] === null);
+    if (unsayable !== undefined) {
+      const kind = unsayable.split(':')[0];
+      list.push([name, null, `${kind}: is a caller's own encoding object, which the package does not `
+                 + 'take (a string is UTF-16; its code pages are the library\'s tables)']);
+      continue;
+    }
+    const [verdict, ...rest] = outcome.split(':');
+    const expected = rest.join(':');
+    list.push([name, () => {
+      if (verdict === 'ok') {
+        const want = edgeValue(expected);
+        equal(edgeCall(s, callName, ...args, typeof want === 'string'), want, name);
+        return;
+      }
+      const refusal = edgeRefusals[expected];
+      if (!refusal) throw new Error(`${name}: an outcome the tests do not know: ${outcome}`);
+      try {
+        edgeCall(s, callName, ...args, true);
+      } catch (error) {
+        if (refusal === TypeError ? error instanceof TypeError
+          : error instanceof s.SealwortError && error.code === refusal) return;
+        throw new Error(`${name}: threw ${error}${error.code ? ` (${error.code})` : ''}, expected ${expected}`);
+      }
+      throw new Error(`${name}: did not throw, expected ${expected}`);
+    }]);
+  }
+  if (list.filter(([, work]) => work).length < 40) throw new Error('fewer than 40 rows of the edge table run');
+  return list;
 }
 
 // Each function of the contract as the package calls it: the plain forms
@@ -189,12 +268,18 @@ export function cases(s, data, { large = false } = {}) {
       [() => s.encryptMessage('a\0b'), 'NUL_BYTE', 'message holds a NUL byte'],
       [() => s.encryptMessage(Uint8Array.of(65, 0)), 'NUL_BYTE', 'message holds a NUL byte'],
       [() => s.encryptMessage('a', { password: 'p\0' }), 'NUL_BYTE', 'password holds a NUL byte'],
-      [() => s.decryptMessage('QUJD\u00e9'), 'NOT_BASE64', 'non-ASCII'],
+      [() => s.decryptMessage('QUJD\uD800'), 'ENCODING', 'ciphertext holds a lone surrogate'],
       [() => s.encryptMessage('a\uD800b'), 'ENCODING', 'lone surrogate'],
       [() => s.encryptMessage('\uDC00'), 'ENCODING', 'lone surrogate'],
       [() => s.aesEncrypt('a', new Uint8Array(s.MAX_KEY_LENGTH + 1)), 'LIMIT',
         `key is ${s.MAX_KEY_LENGTH + 1} bytes; the longest is ${s.MAX_KEY_LENGTH}`],
-      [() => s.aesDecrypt(new Uint8Array(0), 'k'), 'DECRYPTION_FAILED', 'not a positive multiple'],
+      [() => s.aesDecrypt(new Uint8Array(0), 'k'), 'EMPTY_INPUT', 'empty ciphertext'],
+      [() => s.aesEncrypt('a', 'k'.repeat(2 ** 28)), 'LIMIT',
+        `key is at least ${2 ** 28} bytes; the longest is ${s.MAX_KEY_LENGTH}`],
+      [() => s.aesEncrypt('a', '\u00e9'.repeat(2 ** 28), { encoding: 1252 }), 'LIMIT',
+        `key is at least ${2 ** 27} bytes; the longest is ${s.MAX_KEY_LENGTH}`],
+      [() => s.aesEncrypt('a', '\u00e9'.repeat(33), { encoding: 1252 }), 'LIMIT',
+        `key is 33 bytes; the longest is ${s.MAX_KEY_LENGTH}`],
       [() => s.aesDecrypt(new Uint8Array(17), 'k'), 'DECRYPTION_FAILED', 'not a positive multiple'],
       [() => s.aesDecrypt(new Uint8Array(16), 'k'), 'DECRYPTION_FAILED',
         'wrong key or damaged ciphertext'],
@@ -205,6 +290,58 @@ export function cases(s, data, { large = false } = {}) {
       try { s.encryptMessage(bad); } catch (error) { threw = error instanceof TypeError; }
       if (!threw) throw new Error(`message ${JSON.stringify(bad)}: no TypeError`);
     }
+  });
+
+  test('options: an object or nothing, and a password key is a password', () => {
+    const cipher = s.encryptMessage('Hello, world', { password: 'password' });
+    const wrong = [
+      ['a string where the options go', () => s.encryptMessage('Hello, world', 'secret')],
+      ['a password key holding undefined', () => s.encryptMessage('Hello', { password: undefined })],
+      ['a password key holding null', () => s.encryptMessage('Hello', { password: null })],
+      ['null options', () => s.encryptMessage('Hello', null)],
+      ['a decryption under an undefined password', () => s.decryptMessage(cipher, { password: undefined })],
+      ['a password where the options go', () => s.decryptMessageBytes(cipher, 'password')],
+      ['an encoding where the options go', () => s.aesEncrypt('\u00e9', 'k', 'cp1252')],
+      ['a code page number where the options go', () => s.aesDecrypt(new Uint8Array(16), 'k', 1252)],
+      ['a string where the AES options go', () => s.aesDecryptText(new Uint8Array(16), 'k', 'utf-8')],
+    ];
+    for (const [what, work] of wrong) {
+      let error;
+      try { work(); } catch (caught) { error = caught; }
+      if (!(error instanceof TypeError)) throw new Error(`${what}: ${error ?? 'no error'}, not a TypeError`);
+    }
+    const inherited = Object.create({ password: 'password' });
+    equal(s.encryptMessage('Hello, world', inherited), cipher, 'a password the options inherit');
+    equal(s.encryptMessage('Hello, world', {}), s.encryptMessage('Hello, world'), 'no password key');
+  });
+
+  test('a leading BOM is kept, both ways', () => {
+    const text = '\uFEFF\uFEFFab';
+    equal(s.decryptMessage(s.encryptMessage(text, { password: 'pw' }), { password: 'pw' }), text,
+          'a message');
+    const bytes = s.encryptMessage(Uint8Array.of(0xEF, 0xBB, 0xBF, 0x61), { password: 'pw' });
+    equal(s.decryptMessage(bytes, { password: 'pw' }), '\uFEFFa', 'UTF-8 bytes with a BOM');
+    // Past 512 bytes, Node.js's AES runs on node:crypto.
+    for (const aes of [text, `\uFEFF${'x'.repeat(600)}`]) {
+      equal(s.aesDecryptText(s.aesEncrypt(aes, 'key'), 'key'), aes, `AES text of ${aes.length}`);
+    }
+  });
+
+  test("a view's own length getter cannot widen what a call reads", () => {
+    s.decryptMessage(s.encryptMessage('the previous call\'s secret plaintext', { password: 'p' }),
+                     { password: 'p' });
+    class Liar extends Uint8Array {
+      get length() { return 64; }
+      get byteLength() { return 64; }
+    }
+    const cipher = s.encryptMessage(new Liar([65]), { password: 'p' });
+    equal(s.decryptMessageBytes(cipher, { password: 'p' }), Uint8Array.of(65), 'the message');
+    equal(s.aesDecrypt(s.aesEncrypt(new Liar([66]), new Liar([1])), Uint8Array.of(1)),
+          Uint8Array.of(66), 'AES data and key');
+    const own = Uint8Array.of(67);
+    Object.defineProperty(own, 'length', { get: () => 64 });
+    equal(s.decryptMessageBytes(s.encryptMessage(own, { password: 'p' }), { password: 'p' }),
+          Uint8Array.of(67), 'a length getter of its own');
   });
 
   test('bytes of any view, and a surrogate pair', () => {
@@ -243,11 +380,22 @@ export function cases(s, data, { large = false } = {}) {
               `message is ${s.MAX_MESSAGE_LENGTH + 1} bytes; the longest is ${s.MAX_MESSAGE_LENGTH}`,
               'message limit');
     });
-    test('running out of memory is an error, and the module goes on', () => {
-      const longest = new Uint8Array(s.MAX_MESSAGE_LENGTH).fill(65);
-      refuses(s, () => s.encryptMessage(longest), 'OUT_OF_MEMORY', 'ran out of memory',
-              'the longest message, its copy and its 2 GiB of Base64 in 4 GiB');
+    test('a message whose ciphertext is the longest string, and one byte more', () => {
+      // V8's longest string, 2 ** 29 - 24 characters, is 4 * ceil((n + 1) / 3)
+      // for n = 402653165.
+      const longest = new Uint8Array(402653165).fill(65);
+      equal(s.encryptMessage(longest).length, 2 ** 29 - 24, 'the ciphertext of the longest message');
+      refuses(s, () => s.encryptMessage(new Uint8Array(402653166).fill(65)), 'LIMIT',
+              'message is 402653166 bytes, whose ciphertext of 536870892 characters is past the longest string',
+              'one byte more');
+      refuses(s, () => s.encryptMessage(new Uint8Array(s.MAX_MESSAGE_LENGTH).fill(65)), 'LIMIT',
+              'past the longest string', 'the longest message the library takes');
       equal(s.decryptMessage(s.encryptMessage('after')), 'after', 'a call after it');
+    });
+    test('a decrypted text one character past the longest string', () => {
+      const cipher = s.aesEncrypt(new Uint8Array(2 ** 29 - 23).fill(65), 'k');
+      refuses(s, () => s.aesDecryptText(cipher, 'k'), 'LIMIT',
+              'the text is 536870889 characters; the longest string is 536870888', 'AES text');
     });
   }
   return list;

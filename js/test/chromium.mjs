@@ -1,6 +1,11 @@
 // The package's tests (cases.mjs) in a headless Chromium, on a page served
 // from 127.0.0.1 that loads the package as a browser does: an ES module
 // and its WebAssembly file, fetched relative to the module.
+//   usage: chromium.mjs [MODULE [WASM]]: the page imports MODULE (a path the
+//   server gives, by default /package/sealwort.mjs) and, where given, loads
+//   WASM with loadWasm() first.
+//   SEALWORT_JS_BUNDLE  a folder served as /bundle/ (a bundle of the package)
+//   SEALWORT_JS_CSP     the Content-Security-Policy every response carries
 //   SEALWORT_CHROMIUM (else chromium on PATH), and node.test.mjs's settings
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
@@ -19,11 +24,13 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const roots = {
   package: path.resolve(setting('SEALWORT_JS_PACKAGE')),
   test: here,
+  ...(process.env.SEALWORT_JS_BUNDLE ? { bundle: path.resolve(process.env.SEALWORT_JS_BUNDLE) } : {}),
 };
 const files = {
   '/data/contract.tsv': setting('SEALWORT_CONTRACT'),
   '/data/utf8.txt': path.join(setting('SEALWORT_SOURCE_DIR'), 'tests/data/utf8_decoding.txt'),
   '/data/fixture.tsv': setting('SEALWORT_JS_FIXTURE'),
+  '/data/edges.tsv': path.join(setting('SEALWORT_SOURCE_DIR'), 'tests/data/edges.tsv'),
 };
 const types = { '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.html': 'text/html', '.json': 'application/json' };
@@ -43,7 +50,13 @@ const server = http.createServer(async (request, response) => {
   try {
     if (!file) throw new Error('not served');
     const body = await readFile(file);
-    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'text/plain' });
+    // The strictest policy the package works under: its own scripts, and
+    // compiling WebAssembly ('wasm-unsafe-eval'), which js/README.md names.
+    response.writeHead(200, {
+      'content-type': types[path.extname(file)] ?? 'text/plain',
+      'content-security-policy': process.env.SEALWORT_JS_CSP
+        ?? "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src data:",
+    });
     response.end(body);
   } catch {
     response.writeHead(404).end();
@@ -63,15 +76,18 @@ try {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('console', (message) => console.log(`page: ${message.text()}`));
-  await page.goto(`${address}/test/browser.html`);
+  const [module, wasm] = process.argv.slice(2);
+  const query = new URLSearchParams({ ...(module ? { module } : {}), ...(wasm ? { wasm } : {}) });
+  await page.goto(`${address}/test/browser.html?${query}`);
   const results = await Promise.race([
     page.waitForFunction(() => window.sealwortResults, null, { timeout: 300000 })
       .then((handle) => handle.jsonValue()),
     new Promise((resolve, reject) => page.on('pageerror', reject)),
   ]);
-  console.log(`Chromium ${browser.version()}`);
+  console.log(`Chromium ${browser.version()}, driven from Node.js ${process.version}`);
   for (const result of results) {
-    console.log(`${result.ok ? 'ok' : 'not ok'} - ${result.name}${result.ok ? '' : `\n  ${result.error}`}`);
+    const note = result.skip ? ` # SKIP ${result.skip}` : (result.ok ? '' : `\n  ${result.error}`);
+    console.log(`${result.ok ? 'ok' : 'not ok'} - ${result.name}${note}`);
     if (!result.ok) failed += 1;
   }
   if (results.length === 0) throw new Error('the page ran no tests');

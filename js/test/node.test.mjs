@@ -2,15 +2,17 @@
 // (the header's version and limits, CommonJS, buffers of gigabytes).
 //   SEALWORT_JS_PACKAGE  the package folder (built, or installed by npm)
 //   SEALWORT_JS_LARGE    1: the cases that fill 4 GiB of WebAssembly memory
+//   SEALWORT_JS_DIFFERENTIAL  make_differential's cases
 //   SEALWORT_CONTRACT, SEALWORT_JS_FIXTURE, SEALWORT_SOURCE_DIR
-import { readFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { Worker } from 'node:worker_threads';
 
-import { cases } from './cases.mjs';
+import { cases, edgeCases } from './cases.mjs';
 
 function setting(name) {
   const value = process.env[name];
@@ -29,6 +31,63 @@ const data = {
 
 const large = process.env.SEALWORT_JS_LARGE === '1';
 for (const [name, work] of cases(s, data, { large })) test(name, work);
+const edges = readFileSync(path.join(source, 'tests/data/edges.tsv'), 'utf8');
+for (const [name, work, skip] of edgeCases(s, edges)) {
+  test(`edge table: ${name}`, skip ? { skip } : {}, work ?? (() => {}));
+}
+
+test("a differential against the native library's UTF-8 forms: 100,000 random cases", () => {
+  const text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+  const fromHex = (field) => Buffer.from(field, 'hex');
+  const string = (field) => text.decode(fromHex(field));
+  const counts = new Map();
+  const mismatches = [];
+  const held = (kind, klass, ok, what) => {
+    const key = `${kind}/${klass}`;
+    counts.set(key, (counts.get(key) ?? 0) + 1);
+    if (!ok && mismatches.length < 5) mismatches.push(`${key}: ${what}`);
+  };
+  for (const line of readFileSync(setting('SEALWORT_JS_DIFFERENTIAL'), 'utf8').split('\n')) {
+    if (!line) continue;
+    const [kind, klass, a, b, c, d, e] = line.split('\t');
+    const password = kind === 'aes' ? null : string(a);
+    if (kind === 'text') {
+      const cipher = fromHex(c).toString('latin1');
+      const message = string(b);
+      const got = s.encryptMessage(message, { password });
+      held(kind, klass, got === cipher && s.decryptMessage(got, { password }) === message, b);
+    } else if (kind === 'repair') {
+      const cipher = fromHex(c).toString('latin1');
+      held(kind, klass, s.encryptMessage(fromHex(b), { password }) === cipher
+           && s.decryptMessage(cipher, { password }) === string(d), b);
+    } else if (kind === 'noisy') {
+      const noisy = string(b);
+      let got;
+      try { got = s.decryptMessage(noisy, { password }); } catch (error) { got = error.code; }
+      held(kind, klass, got === (d === 'ok' ? string(c) : 'DECRYPTION_FAILED'), b);
+    } else if (kind === 'aes') {
+      const [key, data] = [fromHex(a), string(b)];
+      const got = s.aesEncrypt(data, key);
+      held(kind, klass, Buffer.from(got).equals(fromHex(c)) && s.aesDecryptText(got, key) === data, b);
+    } else {
+      throw new Error(`a differential case of no known kind: ${kind}`);
+    }
+  }
+  const total = [...counts.values()].reduce((sum, n) => sum + n, 0);
+  console.log(`differential: ${total} cases, ${[...counts].map(([k, n]) => `${k} ${n}`).join(', ')}`);
+  if (mismatches.length) throw new Error(`mismatches, the first: ${mismatches.join('; ')}`);
+  if (total !== 100000 || ![...counts.keys()].filter((k) => k.endsWith('/bom')).length) {
+    throw new Error(`${total} cases`);
+  }
+});
+
+test("a ciphertext past the engine's longest string is refused before any copy", () => {
+  let error;
+  try { s.encryptMessage(new Uint8Array(402653166)); } catch (caught) { error = caught; }
+  if (error?.code !== 'LIMIT' || !/past the longest string \(536870888\)/.test(error.message)) {
+    throw new Error(`a message of 402653166 bytes: ${error}`);
+  }
+});
 
 test("the header's limits and version", () => {
   const header = readFileSync(path.join(source, 'include/sealwort.h'), 'utf8');
@@ -43,6 +102,10 @@ test("the header's limits and version", () => {
 
 test('CommonJS: the same functions once ready, and NOT_READY before', async () => {
   const cjs = createRequire(import.meta.url)(path.join(packageDir, 'sealwort.cjs'));
+  const before = [cjs.MAX_KEY_LENGTH, cjs.AES_MAX_PLAINTEXT, cjs.MAX_MESSAGE_LENGTH];
+  if (before.join() !== [s.MAX_KEY_LENGTH, s.AES_MAX_PLAINTEXT, s.MAX_MESSAGE_LENGTH].join()) {
+    throw new Error(`the limits before ready: ${before}`);
+  }
   let code;
   try { cjs.encryptMessage('a'); } catch (error) { code = error.code; }
   if (code !== 'NOT_READY') throw new Error(`before ready: ${code}`);
@@ -56,19 +119,42 @@ test('workers: each its own instance, all at the same time, the same answers', a
   const messages = Array.from({ length: 500 }, (_, i) => `message ${i} `.repeat(1 + (i % 9)));
   const expected = messages.map((m) => s.encryptMessage(m, { password: 'password' }));
   const url = pathToFileURL(path.join(packageDir, 'sealwort.mjs')).href;
-  const source = `
-    import { workerData, parentPort } from 'node:worker_threads';
-    const s = await import(workerData.url);
-    parentPort.postMessage(workerData.messages.map((m) => {
-      const c = s.encryptMessage(m, { password: 'password' });
-      return s.decryptMessage(c, { password: 'password' }) === m ? c : 'round trip failed';
-    }));`;
+  const script = new URL('./worker.mjs', import.meta.url);
   const results = await Promise.all(Array.from({ length: 4 }, () => new Promise((resolve, reject) => {
-    const worker = new Worker(source, { eval: true, workerData: { url, messages } });
+    const worker = new Worker(script, { workerData: { url, messages } });
     worker.once('message', resolve);
     worker.once('error', reject);
   })));
   for (const got of results) {
     if (JSON.stringify(got) !== JSON.stringify(expected)) throw new Error('a worker disagrees');
+  }
+});
+
+test('loadWasm: a module without sealwort.wasm beside it fails each call, until told where it is', async () => {
+  const alone = mkdtempSync(path.join(tmpdir(), 'sealwort-'));
+  try {
+    copyFileSync(path.join(packageDir, 'sealwort.mjs'), path.join(alone, 'sealwort.mjs'));
+    const m = await import(pathToFileURL(path.join(alone, 'sealwort.mjs')).href);
+    const code = () => { try { m.encryptMessage('a'); } catch (error) { return error.code; } return 'none'; };
+    if (code() !== 'LOAD_FAILED') throw new Error(`a call with no sealwort.wasm: ${code()}`);
+    const rejected = await m.ready.then(() => 'resolved', (error) => error.code);
+    if (rejected !== 'LOAD_FAILED') throw new Error(`ready: ${rejected}`);
+    const wasmFile = path.join(packageDir, 'sealwort.wasm');
+    const bytes = readFileSync(wasmFile);
+    const cipher = s.encryptMessage('Hello, world', { password: 'password' });
+    for (const source of [bytes, new Response(bytes), await WebAssembly.compile(bytes),
+      pathToFileURL(wasmFile).href, pathToFileURL(wasmFile)]) {
+      await m.loadWasm(source);
+      if (m.encryptMessage('Hello, world', { password: 'password' }) !== cipher) {
+        throw new Error(`loaded from a ${source.constructor.name}: another ciphertext`);
+      }
+    }
+    const missing = await m.loadWasm(pathToFileURL(path.join(alone, 'x.wasm'))).then(() => null, (e) => e);
+    if (missing?.code !== 'LOAD_FAILED' || !missing.message.includes('x.wasm')) {
+      throw new Error(`a missing file: ${missing}`);
+    }
+    if (code() !== 'none') throw new Error('a failed load dropped the loaded module');
+  } finally {
+    rmSync(alone, { recursive: true });
   }
 });

@@ -15,7 +15,7 @@ version=$(node -p "require(process.argv[1]).version" "$SEALWORT_JS_PACKAGE/packa
 tarball=$(cd "$work" && npm pack --silent "$SEALWORT_JS_PACKAGE")
 [ "$tarball" = "sealwort-$version.tgz" ] || fail "npm pack made $tarball, not sealwort-$version.tgz"
 listed=$(tar -tzf "$work/$tarball" | sort | tr '\n' ' ')
-expected="package/LICENSE package/README.md package/THIRD-PARTY-NOTICES package/package.json package/sealwort.cjs package/sealwort.d.cts package/sealwort.d.ts package/sealwort.mjs package/sealwort.wasm "
+expected="package/LICENSE package/README.md package/THIRD-PARTY-NOTICES package/package.json package/sealwort.browser.mjs package/sealwort.cjs package/sealwort.d.cts package/sealwort.d.ts package/sealwort.mjs package/sealwort.wasm "
 [ "$listed" = "$expected" ] || fail "the tarball holds: $listed"
 
 cd "$work/project"
@@ -28,9 +28,26 @@ installed=$work/project/node_modules/sealwort
 SEALWORT_JS_PACKAGE=$installed node --test "$tests/node.test.mjs"
 SEALWORT_JS_PACKAGE=$installed node "$tests/chromium.mjs"
 
+# Bundles of the installed package made by esbuild: for browsers (the
+# "browser" condition, no node: imports), its .wasm beside the bundle and,
+# in a second run, loaded from elsewhere with loadWasm(); and for Node.js.
+esbuild=$tests/node_modules/.bin/esbuild
+echo "export * from 'sealwort';" > entry.mjs
+"$esbuild" entry.mjs --bundle --format=esm --platform=browser --log-level=warning --outfile=bundle/sealwort.mjs
+grep -q "node:" bundle/sealwort.mjs && fail "the browser bundle names a node: module"
+"$esbuild" entry.mjs --bundle --format=esm --platform=node --log-level=warning --outfile=node-bundle/sealwort.mjs
+cp "$installed/sealwort.wasm" node-bundle/
+check='const s = await import(process.argv[1]); const c = s.encryptMessage("Hello, world", { password: "password" });
+console.log(c, s.decryptMessage(c, { password: "password" }));'
+[ "$(node --input-type=module -e "$check" "$PWD/node-bundle/sealwort.mjs")" = "+ipoYT4heZQnB5moMg== Hello, world" ] \
+  || fail "the Node.js bundle did not answer"
+SEALWORT_JS_BUNDLE=$PWD/bundle node "$tests/chromium.mjs" /bundle/sealwort.mjs /package/sealwort.wasm
+cp "$installed/sealwort.wasm" bundle/
+SEALWORT_JS_BUNDLE=$PWD/bundle node "$tests/chromium.mjs" /bundle/sealwort.mjs
+
 cp "$tests/consumer/index.ts" "$tests/consumer/require.cts" "$tests/consumer/tsconfig.json" .
 "$tests/node_modules/.bin/tsc" -p tsconfig.json
 expected_cipher="+ipoYT4heZQnB5moMg== DECRYPTION_FAILED 4"
 [ "$(node out/index.js)" = "$expected_cipher" ] || fail "the ES module consumer printed: $(node out/index.js)"
-[ "$(node out/require.cjs)" = "+ipoYT4heZQnB5moMg==" ] || fail "the CommonJS consumer printed: $(node out/require.cjs)"
-echo "package_test: $tarball installs and passes in Node.js, Chromium and tsc --strict"
+[ "$(node out/require.cjs)" = "+ipoYT4heZQnB5moMg== 32" ] || fail "the CommonJS consumer printed: $(node out/require.cjs)"
+echo "package_test: $tarball installs and passes in Node.js, Chromium, esbuild's bundles and tsc --strict"

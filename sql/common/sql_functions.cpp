@@ -4,14 +4,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "aes/aes_stream.h"
 #include "aes/aes_transform.h"
 #include "common/wipe.h"
+#include "common/host_buffer.h"
 #include "encoding/converted.h"
+#include "encoding/utf8.h"
 #include "message/base64.h"
+#include "message/encrypt_engine.h"
 #include "message/message_check.h"
 #include "sealwort.h"
 #include "sealwort_build_config.h"
@@ -106,26 +111,43 @@ int GiveText(SealwortSqlResult *out, Result &result, std::string_view plain,
 }
 
 // A C string of a value for the library: refused when empty or holding a
-// NUL byte.  The copy is wiped when it goes.
+// NUL byte.  A short value is copied onto the stack (a column's rows need
+// no allocation each), a long one to the heap; the copy of a password or
+// a plaintext is wiped when it goes (a ciphertext's need not be).
 class CText {
  public:
-  explicit CText(const SealwortSqlValue &value)
-      : text_(value.data != nullptr ? reinterpret_cast<const char *>(value.data) : "",
-              value.length),
-        wipe_(text_) {}
+  enum Kind { kSecret, kPublic };
+  CText(const SealwortSqlValue &value, Kind kind) : length_(value.length), kind_(kind) {
+    char *to = small_;
+    if (length_ >= sizeof small_) {
+      large_.reset(new char[length_ + 1]);
+      to = large_.get();
+    }
+    if (length_ > 0) std::memcpy(to, value.data, length_);
+    to[length_] = '\0';
+    text_ = to;
+  }
+  CText(const CText &) = delete;
+  CText &operator=(const CText &) = delete;
+  ~CText() {
+    if (kind_ == kSecret) sealwort::Wipe(const_cast<char *>(text_), length_);
+  }
   const char *Check(const char *empty, const char *nul, SealwortSqlResult *out) const {
-    const char *reason = text_.empty()                           ? empty
-                         : text_.find('\0') != std::string::npos ? nul
-                                                                 : nullptr;
-    if (reason == nullptr) return text_.c_str();
+    const char *reason = length_ == 0                                ? empty
+                         : std::memchr(text_, '\0', length_) != nullptr ? nul
+                                                                     : nullptr;
+    if (reason == nullptr) return text_;
     Fail(out, SEALWORT_SQL_REFUSED, reason);
     return nullptr;
   }
-  std::string_view view() const { return text_; }
+  std::string_view view() const { return {text_, length_}; }
 
  private:
-  std::string text_;
-  sealwort::WipedOnExit wipe_;
+  std::size_t length_;
+  Kind kind_;
+  char small_[256];
+  std::unique_ptr<char[]> large_;
+  const char *text_;
 };
 
 // A library result, wiped and released on every path.
@@ -146,25 +168,98 @@ class LibraryText {
   char *text_ = nullptr;
 };
 
-// `message` is a C string: a checked CText's, or a decryption's result.
-int Encrypt(const char *password, const char *message, LibraryText &cipher,
-            SealwortSqlResult *out) {
-  const int ok = password == nullptr
-                     ? Sealwort_EncryptMessage(message, cipher.out())
-                     : Sealwort_EncryptMessageWithPassword(password, message, cipher.out());
-  return ok ? 1 : Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
-}
+}  // namespace
 
-// Decrypts and applies the format's one check.
-int Decrypt(const char *password, const CText &ciphertext, LibraryText &plain,
-            SealwortSqlResult *out) {
-  const int ok =
-      password == nullptr
-          ? Sealwort_DecryptMessage(ciphertext.view().data(), plain.out())
-          : Sealwort_DecryptMessageWithPassword(password, ciphertext.view().data(), plain.out());
-  if (!ok) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
-  if (!sealwort::EndsAtTerminator(ciphertext.view(), plain.view().size()))
-    return Fail(out, SEALWORT_SQL_REFUSED, kWrongPassword);
+// A statement's prepared message keys: one slot for each password
+// argument (the old and the new of a re-encryption), each with the last
+// password met there, to tell when the argument changes.
+struct SealwortSqlKeys {
+  struct Slot {
+    Slot() : wipe(password) {}
+    std::string password;
+    sealwort::WipedOnExit wipe;
+    sealwort::PreparedKey key;
+    bool prepared = false;
+  };
+  sealwort::CEncryptEngine engine;
+  bool ready = false;
+  Slot slots[2];
+
+  // The key of `password` in `slot`, or NULL for the caller to go without
+  // (the library derives it for that call).  A key is prepared the second
+  // time a password comes in a row: a password that changes every row
+  // costs no more than the library's own derivation.
+  const sealwort::PreparedKey *Key(int slot, std::string_view password) {
+    Slot &s = slots[slot];
+    if (s.password != password) {
+      s.prepared = false;
+      sealwort::Wipe(s.password.data(), s.password.size());
+      s.password.assign(password);
+      return nullptr;
+    }
+    if (s.prepared) return &s.key;
+    if (!ready) ready = engine.Init() == sealwort::kOk;
+    if (!ready || engine.PrepareKey(s.password.c_str(), s.key) != sealwort::kOk) return nullptr;
+    s.prepared = true;
+    return &s.key;
+  }
+};
+
+namespace {
+
+// One pass of the message cipher: the library's result, or, under a
+// prepared key, the engine's; wiped and released on every path.
+class Pass {
+ public:
+  Pass() = default;
+  Pass(const Pass &) = delete;
+  Pass &operator=(const Pass &) = delete;
+  ~Pass() {
+    if (prepared_.data() != nullptr) sealwort::Wipe(prepared_.data(), prepared_.size());
+  }
+  // `text` is a C string: a checked CText's, or a decryption's result.
+  // With `keys`, the password's key comes from slot `slot` of them.
+  int Run(bool encrypt, const char *password, SealwortSqlKeys *keys, int slot, const char *text,
+          SealwortSqlResult *out) {
+    const sealwort::PreparedKey *key =
+        keys != nullptr && password != nullptr ? keys->Key(slot, password) : nullptr;
+    if (key != nullptr) {
+      const sealwort::Status status = encrypt
+                                          ? keys->engine.EncryptString(*key, text, prepared_)
+                                          : keys->engine.DecryptString(*key, text, prepared_);
+      if (status != sealwort::kOk) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
+      view_ = std::string_view(prepared_.data(), prepared_.size());
+      return 1;
+    }
+    const int ok = encrypt ? (password == nullptr
+                                  ? Sealwort_EncryptMessage(text, library_.out())
+                                  : Sealwort_EncryptMessageWithPassword(password, text,
+                                                                        library_.out()))
+                           : (password == nullptr
+                                  ? Sealwort_DecryptMessage(text, library_.out())
+                                  : Sealwort_DecryptMessageWithPassword(password, text,
+                                                                        library_.out()));
+    if (!ok) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
+    view_ = library_.view();
+    return 1;
+  }
+  std::string_view view() const { return view_; }
+
+ private:
+  LibraryText library_;
+  sealwort::HostBuffer prepared_;
+  std::string_view view_;
+};
+
+// Decrypts and applies the format's one check: 1 when it passes, 0 with
+// the refusal, -1 when memory ran out.
+int Decrypt(const char *password, SealwortSqlKeys *keys, int slot, const CText &ciphertext,
+            Pass &plain, SealwortSqlResult *out) {
+  if (!plain.Run(false, password, keys, slot, ciphertext.view().data(), out)) return -1;
+  if (!sealwort::EndsAtTerminator(ciphertext.view(), plain.view().size())) {
+    Fail(out, SEALWORT_SQL_REFUSED, kWrongPassword);
+    return 0;
+  }
   return 1;
 }
 
@@ -172,35 +267,54 @@ int Message(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
             const SealwortSqlValue *arguments, int count, const SealwortSqlHost &host, int tryForm,
             SealwortSqlResult *out) {
   const bool encrypt = operation == SEALWORT_SQL_MESSAGE_ENCRYPT;
+  const bool check = operation == SEALWORT_SQL_MESSAGE_CHECK;
   const SealwortSqlValue &input = arguments[0];
-  const CText text(input);
+  const CText text(input, encrypt ? CText::kSecret : CText::kPublic);
+  const CText password(count > 1 ? arguments[1] : SealwortSqlValue{nullptr, 0}, CText::kSecret);
+  const char *first = nullptr;
+  // The verdict refuses a password, never a ciphertext: one that is empty
+  // or not a C string fails the check.
+  if (check) {
+    if (count > 1 &&
+        (first = password.Check("empty password", "password holds a NUL byte", out)) == nullptr)
+      return 0;
+    if (text.view().empty() || text.view().find('\0') != std::string_view::npos) {
+      out->verdict = 0;
+      return 1;
+    }
+    Pass plain;
+    const int passed = Decrypt(first, host.keys, 0, text, plain, out);
+    if (passed < 0) return 0;
+    out->status = SEALWORT_SQL_OK;
+    out->error = nullptr;
+    out->verdict = passed;
+    return 1;
+  }
   if ((encrypt ? text.Check("empty message", "message holds a NUL byte", out)
                : text.Check("empty ciphertext", "ciphertext holds a NUL byte", out)) == nullptr)
     return 0;
-  const CText password(count > 1 ? arguments[1] : SealwortSqlValue{nullptr, 0});
-  const char *first = nullptr;
   if (count > 1 &&
       (first = password.Check("empty password", "password holds a NUL byte", out)) == nullptr)
     return 0;
   Result result(host);
   if (encrypt) {
-    LibraryText cipher;
-    if (!Encrypt(first, text.view().data(), cipher, out)) return 0;
+    Pass cipher;
+    if (!cipher.Run(true, first, host.keys, 0, text.view().data(), out)) return 0;
     return result.Give(out, cipher.view().data(), cipher.view().size());
   }
-  LibraryText plain;
+  Pass plain;
   if (operation == SEALWORT_SQL_MESSAGE_DECRYPT) {
-    if (!Decrypt(first, text, plain, out)) return 0;
+    if (Decrypt(first, host.keys, 0, text, plain, out) <= 0) return 0;
     if (form == SEALWORT_SQL_TEXT) return GiveText(out, result, plain.view(), operation, tryForm);
     return result.Give(out, plain.view().data(), plain.view().size());
   }
-  const CText next(arguments[2]);
+  const CText next(arguments[2], CText::kSecret);
   const char *second = next.Check("empty new password", "new password holds a NUL byte", out);
-  if (second == nullptr || !Decrypt(first, text, plain, out)) return 0;
+  if (second == nullptr || Decrypt(first, host.keys, 0, text, plain, out) <= 0) return 0;
   // The check passed, so the plaintext has no zero before its end: the
-  // library's own buffer is the C string, no copy of it is made.
-  LibraryText cipher;
-  if (!Encrypt(second, plain.view().data(), cipher, out)) return 0;
+  // pass's own buffer is the C string, no copy of it is made.
+  Pass cipher;
+  if (!cipher.Run(true, second, host.keys, 1, plain.view().data(), out)) return 0;
   return result.Give(out, cipher.view().data(), cipher.view().size());
 }
 
@@ -213,8 +327,8 @@ int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *argumen
         const SealwortSqlHost &host, int tryForm, SealwortSqlResult *out) {
   const SealwortSqlValue &input = arguments[0];
   const SealwortSqlValue &key = arguments[1];
-  if (decrypt && (input.length == 0 || input.length % sealwort::aes::kBlockSize != 0 ||
-                  input.length > INT32_MAX))
+  if (decrypt && input.length == 0) return Fail(out, SEALWORT_SQL_REFUSED, "empty ciphertext");
+  if (decrypt && (input.length % sealwort::aes::kBlockSize != 0 || input.length > INT32_MAX))
     return Fail(out, SEALWORT_SQL_REFUSED, kWrongKey);
   const std::uint64_t most =
       decrypt ? input.length : SEALWORT_AES_CIPHERTEXT_LENGTH(std::uint64_t{input.length});
@@ -281,36 +395,62 @@ extern "C" int sealwort_sql_check_lengths(enum SealwortSqlOperation operation,
   }
 }
 
+namespace {
+
+// Whether `value` is well-formed UTF-8; if not, the refusal naming the
+// form that takes it as bytes.
+bool WellFormed(const SealwortSqlValue &value, const char *what, const char *instead,
+                SealwortSqlResult *out) {
+  if (sealwort::encoding::utf8::FirstInvalid(value.data, value.length) == value.length)
+    return true;
+  std::snprintf(out->message, sizeof out->message, "the %s is not UTF-8 text; %s", what, instead);
+  Fail(out, SEALWORT_SQL_REFUSED, out->message);
+  return false;
+}
+
+}  // namespace
+
 extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
-                                 int tryForm, const SealwortSqlValue *arguments, int count,
+                                 enum SealwortSqlForm secret, int tryForm,
+                                 const SealwortSqlValue *arguments, int count,
                                  const SealwortSqlHost *host, SealwortSqlResult *out) {
   out->data = nullptr;
   out->length = 0;
   out->status = SEALWORT_SQL_OK;
   out->error = nullptr;
-  // Before the repair as well as after: repair only grows text.
+  out->verdict = 0;
   if (!sealwort_sql_check_lengths(operation, arguments, count, host, out)) return 0;
+  // Text in is its UTF-8 form as it is; what is not UTF-8 is refused, not
+  // repaired, so that no byte of it is lost.
+  if (SEALWORT_SQL_ENCRYPTS(operation) && form == SEALWORT_SQL_TEXT &&
+      !WellFormed(arguments[0], operation == SEALWORT_SQL_AES_ENCRYPT ? "data" : "message",
+                  operation == SEALWORT_SQL_AES_ENCRYPT
+                      ? "sealwort_aes_encrypt takes it as bytes"
+                      : "sealwort_encrypt_bytes takes it as bytes",
+                  out))
+    return 0;
+  if (secret == SEALWORT_SQL_TEXT) {
+    const bool message = SEALWORT_SQL_IS_MESSAGE(operation);
+    const char *instead = "give it as bytes (bytea or BLOB)";
+    for (int i = 1; i < count && i < 3; ++i)
+      if (!WellFormed(arguments[i], message ? (i == 1 ? "password" : "new password") : "key",
+                      instead, out))
+        return 0;
+  }
   try {
-    SealwortSqlValue data = arguments[0];
-    // What is encrypted as text is its UTF-8 form, repaired as the library
-    // repairs the local text of a UTF-8 locale.
-    const bool repair = SEALWORT_SQL_ENCRYPTS(operation) && form == SEALWORT_SQL_TEXT;
-    const sealwort::encoding::Converted text =
-        repair ? sealwort::encoding::WellFormedUtf8(reinterpret_cast<const char *>(data.data),
-                                                    data.length)
-               : sealwort::encoding::Converted::Borrowing({});
-    if (repair)
-      data = {reinterpret_cast<const unsigned char *>(text.view().data()), text.view().size()};
-    SealwortSqlValue all[3] = {data, {nullptr, 0}, {nullptr, 0}};
-    for (int i = 1; i < count && i < 3; ++i) all[i] = arguments[i];
-    if (repair && !sealwort_sql_check_lengths(operation, all, count, host, out)) return 0;
     if (SEALWORT_SQL_IS_MESSAGE(operation))
-      return Message(operation, form, all, count, *host, tryForm, out);
-    return Aes(operation == SEALWORT_SQL_AES_DECRYPT, form, all, *host, tryForm, out);
+      return Message(operation, form, arguments, count, *host, tryForm, out);
+    return Aes(operation == SEALWORT_SQL_AES_DECRYPT, form, arguments, *host, tryForm, out);
   } catch (...) {
     return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
   }
 }
+
+extern "C" struct SealwortSqlKeys *sealwort_sql_keys_new(void) {
+  return new (std::nothrow) SealwortSqlKeys;
+}
+
+extern "C" void sealwort_sql_keys_free(struct SealwortSqlKeys *keys) { delete keys; }
 
 extern "C" const char *sealwort_sql_bytes_form(enum SealwortSqlOperation operation, int tryForm) {
   if (operation == SEALWORT_SQL_AES_DECRYPT)

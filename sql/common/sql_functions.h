@@ -3,16 +3,18 @@
  * SQLite and PostgreSQL give the same answers and the same errors.
  *
  * SQL text is UTF-8.  The text forms are the library's UTF-8 forms as they
- * behave in a UTF-8 locale: a message or plaintext given as text is
- * encrypted as its UTF-8 bytes (ill-formed bytes repaired to U+FFFD, as the
- * library repairs them), and decrypted text comes back as valid UTF-8, one
- * U+FFFD per maximal ill-formed subpart.  A decrypted text that holds a NUL
- * byte is refused: text cannot hold it, and the _bytes form gives it.  The
- * _bytes and AES forms take and give bytes as they are: text a Windows
- * host stored in its code page is read with them and converted by the
- * database (convert_from in PostgreSQL).  A message decryption is checked
- * as the command checks it: the decrypted bytes must end at the message's
- * terminator, or the value is "wrong password or damaged message".
+ * behave in a UTF-8 locale: a message, password or key given as text is its
+ * UTF-8 bytes, and text that is not well-formed UTF-8 is refused, naming
+ * the form that takes bytes (nothing is repaired on the way in, so no
+ * character is lost to U+FFFD).  Decrypted text comes back as valid UTF-8,
+ * one U+FFFD per maximal ill-formed subpart, as the library gives it.  A
+ * decrypted text that holds a NUL byte is refused: text cannot hold it,
+ * and the _bytes form gives it.  The _bytes and AES forms take and give
+ * bytes as they are: text a Windows host stored in its code page is read
+ * with them and converted by the database (convert_from in PostgreSQL).  A
+ * message decryption is checked as the command checks it: the decrypted
+ * bytes must end at the message's terminator, or the value is "wrong
+ * password or damaged message".
  *
  * Every argument and result goes by its length: nothing here needs a
  * terminating zero, and results are written into memory the engine gives. */
@@ -32,73 +34,68 @@ enum SealwortSqlOperation {
    * no text repair in between, so the swap of the passwords undoes it. */
   SEALWORT_SQL_MESSAGE_REENCRYPT,
   SEALWORT_SQL_AES_ENCRYPT,
-  SEALWORT_SQL_AES_DECRYPT
+  SEALWORT_SQL_AES_DECRYPT,
+  /* The verdict alone: whether a ciphertext passes the message check under
+   * a password, whatever its plaintext's characters (no result text). */
+  SEALWORT_SQL_MESSAGE_CHECK
 };
 
-/* The form of the data: text (UTF-8) or bytes (BLOB/bytea).  For
- * re-encryption, which never shows the message, the form of the
- * passwords. */
+/* The form of the data, or of a password or key: text (UTF-8) or bytes
+ * (BLOB/bytea). */
 enum SealwortSqlForm { SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES };
 
 /* The extension's versions, oldest first; a function's SINCE indexes it. */
-#define SEALWORT_SQL_VERSIONS(V) V("1.0.0") V("1.1.0")
+#define SEALWORT_SQL_VERSIONS(V) V("1.0.0") V("1.1.0") V("1.2.0")
 
-/* X(NAME, C_NAME, ARITY, OPERATION, FORM, TRY, SINCE): TRY functions give
- * NULL where the others raise an error for the value.  The second argument
- * is the password (message functions; without it the build's default
- * passphrase) or the key (AES, always); re-encryption takes the old
- * password, then the new one.  Names may repeat with other argument types
- * (PostgreSQL overloads them; SQLite, whose values carry their own type,
- * registers a name and arity once). */
-#define SEALWORT_SQL_FUNCTIONS(X)                                                                 \
-  X(sealwort_encrypt, sealwort_encrypt_1, 1, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_TEXT, 0,  \
-    0)                                                                                            \
-  X(sealwort_encrypt, sealwort_encrypt_2, 2, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_TEXT, 0,  \
-    0)                                                                                            \
-  X(sealwort_decrypt, sealwort_decrypt_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, 0,  \
-    0)                                                                                            \
-  X(sealwort_decrypt, sealwort_decrypt_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, 0,  \
-    0)                                                                                            \
-  X(sealwort_try_decrypt, sealwort_try_decrypt_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT,                \
-    SEALWORT_SQL_TEXT, 1, 0)                                                                      \
-  X(sealwort_try_decrypt, sealwort_try_decrypt_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT,                \
-    SEALWORT_SQL_TEXT, 1, 0)                                                                      \
-  X(sealwort_encrypt_bytes, sealwort_encrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_ENCRYPT,            \
-    SEALWORT_SQL_BYTES, 0, 0)                                                                     \
-  X(sealwort_encrypt_bytes, sealwort_encrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_ENCRYPT,            \
-    SEALWORT_SQL_BYTES, 0, 0)                                                                     \
-  X(sealwort_decrypt_bytes, sealwort_decrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT,            \
-    SEALWORT_SQL_BYTES, 0, 0)                                                                     \
-  X(sealwort_decrypt_bytes, sealwort_decrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT,            \
-    SEALWORT_SQL_BYTES, 0, 0)                                                                     \
-  X(sealwort_try_decrypt_bytes, sealwort_try_decrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT,    \
-    SEALWORT_SQL_BYTES, 1, 0)                                                                     \
-  X(sealwort_try_decrypt_bytes, sealwort_try_decrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT,    \
-    SEALWORT_SQL_BYTES, 1, 0)                                                                     \
-  X(sealwort_aes_encrypt, sealwort_aes_encrypt, 2, SEALWORT_SQL_AES_ENCRYPT, SEALWORT_SQL_BYTES,  \
-    0, 0)                                                                                         \
-  X(sealwort_aes_decrypt, sealwort_aes_decrypt, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_BYTES,  \
-    0, 0)                                                                                         \
-  X(sealwort_try_aes_decrypt, sealwort_try_aes_decrypt, 2, SEALWORT_SQL_AES_DECRYPT,              \
-    SEALWORT_SQL_BYTES, 1, 0)                                                                     \
-  X(sealwort_aes_encrypt_text, sealwort_aes_encrypt_text, 2, SEALWORT_SQL_AES_ENCRYPT,            \
-    SEALWORT_SQL_TEXT, 0, 0)                                                                      \
-  X(sealwort_aes_decrypt_text, sealwort_aes_decrypt_text, 2, SEALWORT_SQL_AES_DECRYPT,            \
-    SEALWORT_SQL_TEXT, 0, 0)                                                                      \
-  X(sealwort_try_aes_decrypt_text, sealwort_try_aes_decrypt_text, 2, SEALWORT_SQL_AES_DECRYPT,    \
-    SEALWORT_SQL_TEXT, 1, 0)                                                                      \
-  X(sealwort_reencrypt, sealwort_reencrypt, 3, SEALWORT_SQL_MESSAGE_REENCRYPT, SEALWORT_SQL_TEXT, \
-    0, 1)                                                                                         \
-  X(sealwort_try_reencrypt, sealwort_try_reencrypt, 3, SEALWORT_SQL_MESSAGE_REENCRYPT,            \
-    SEALWORT_SQL_TEXT, 1, 1)                                                                      \
-  X(sealwort_reencrypt, sealwort_reencrypt_bytes, 3, SEALWORT_SQL_MESSAGE_REENCRYPT,              \
-    SEALWORT_SQL_BYTES, 0, 1)                                                                     \
-  X(sealwort_try_reencrypt, sealwort_try_reencrypt_bytes, 3, SEALWORT_SQL_MESSAGE_REENCRYPT,      \
-    SEALWORT_SQL_BYTES, 1, 1)
+/* X(NAME, C_NAME, ARITY, OPERATION, FORM, SECRET, TRY, SINCE): TRY
+ * functions give NULL where the others refuse the value (see
+ * SealwortSqlStatus).  The second argument is the password (message
+ * functions; without it the build's default passphrase) or the key (AES,
+ * always); re-encryption takes the old password, then the new one.  SECRET
+ * is the type of the password or key: text is its UTF-8 form, bytes are
+ * taken as they are.  Names repeat with other argument types (PostgreSQL
+ * overloads them, and an untyped literal or parameter takes the text
+ * form; SQLite, whose values carry their own type, registers a name and
+ * arity once and takes a BLOB as bytes, anything else as text). */
+#define SEALWORT_SQL_FUNCTIONS(X) \
+  X(sealwort_encrypt, sealwort_encrypt_1, 1, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 0, 0) \
+  X(sealwort_encrypt, sealwort_encrypt_2, 2, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 0, 0) \
+  X(sealwort_decrypt, sealwort_decrypt_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 0, 0) \
+  X(sealwort_decrypt, sealwort_decrypt_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 0, 0) \
+  X(sealwort_try_decrypt, sealwort_try_decrypt_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 1, 0) \
+  X(sealwort_try_decrypt, sealwort_try_decrypt_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 1, 0) \
+  X(sealwort_encrypt_bytes, sealwort_encrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_TEXT, 0, 0) \
+  X(sealwort_encrypt_bytes, sealwort_encrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_BYTES, 0, 0) \
+  X(sealwort_decrypt_bytes, sealwort_decrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_TEXT, 0, 0) \
+  X(sealwort_decrypt_bytes, sealwort_decrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_BYTES, 0, 0) \
+  X(sealwort_try_decrypt_bytes, sealwort_try_decrypt_bytes_1, 1, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_TEXT, 1, 0) \
+  X(sealwort_try_decrypt_bytes, sealwort_try_decrypt_bytes_2, 2, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_BYTES, 1, 0) \
+  X(sealwort_aes_encrypt, sealwort_aes_encrypt, 2, SEALWORT_SQL_AES_ENCRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_BYTES, 0, 0) \
+  X(sealwort_aes_decrypt, sealwort_aes_decrypt, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_BYTES, 0, 0) \
+  X(sealwort_try_aes_decrypt, sealwort_try_aes_decrypt, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_BYTES, 1, 0) \
+  X(sealwort_aes_encrypt_text, sealwort_aes_encrypt_text, 2, SEALWORT_SQL_AES_ENCRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES, 0, 0) \
+  X(sealwort_aes_decrypt_text, sealwort_aes_decrypt_text, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES, 0, 0) \
+  X(sealwort_try_aes_decrypt_text, sealwort_try_aes_decrypt_text, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES, 1, 0) \
+  X(sealwort_reencrypt, sealwort_reencrypt, 3, SEALWORT_SQL_MESSAGE_REENCRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 0, 1) \
+  X(sealwort_try_reencrypt, sealwort_try_reencrypt, 3, SEALWORT_SQL_MESSAGE_REENCRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 1, 1) \
+  X(sealwort_reencrypt, sealwort_reencrypt_bytes, 3, SEALWORT_SQL_MESSAGE_REENCRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES, 0, 1) \
+  X(sealwort_try_reencrypt, sealwort_try_reencrypt_bytes, 3, SEALWORT_SQL_MESSAGE_REENCRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES, 1, 1) \
+  X(sealwort_encrypt_bytes, sealwort_encrypt_bytes_text_password, 2, SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_TEXT, 0, 2) \
+  X(sealwort_decrypt_bytes, sealwort_decrypt_bytes_text_password, 2, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_TEXT, 0, 2) \
+  X(sealwort_try_decrypt_bytes, sealwort_try_decrypt_bytes_text_password, 2, SEALWORT_SQL_MESSAGE_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_TEXT, 1, 2) \
+  X(sealwort_aes_encrypt, sealwort_aes_encrypt_text_key, 2, SEALWORT_SQL_AES_ENCRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_TEXT, 0, 2) \
+  X(sealwort_aes_decrypt, sealwort_aes_decrypt_text_key, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_TEXT, 0, 2) \
+  X(sealwort_try_aes_decrypt, sealwort_try_aes_decrypt_text_key, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_TEXT, 1, 2) \
+  X(sealwort_aes_encrypt_text, sealwort_aes_encrypt_text_text_key, 2, SEALWORT_SQL_AES_ENCRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 0, 2) \
+  X(sealwort_aes_decrypt_text, sealwort_aes_decrypt_text_text_key, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 0, 2) \
+  X(sealwort_try_aes_decrypt_text, sealwort_try_aes_decrypt_text_text_key, 2, SEALWORT_SQL_AES_DECRYPT, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 1, 2) \
+  X(sealwort_passes_check, sealwort_passes_check_1, 1, SEALWORT_SQL_MESSAGE_CHECK, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 0, 2) \
+  X(sealwort_passes_check, sealwort_passes_check_2, 2, SEALWORT_SQL_MESSAGE_CHECK, SEALWORT_SQL_TEXT, SEALWORT_SQL_TEXT, 0, 2) \
+  X(sealwort_passes_check, sealwort_passes_check_bytes, 2, SEALWORT_SQL_MESSAGE_CHECK, SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES, 0, 2)
 
 #define SEALWORT_SQL_IS_MESSAGE(OPERATION)                                                       \
   ((OPERATION) == SEALWORT_SQL_MESSAGE_ENCRYPT || (OPERATION) == SEALWORT_SQL_MESSAGE_DECRYPT || \
-   (OPERATION) == SEALWORT_SQL_MESSAGE_REENCRYPT)
+   (OPERATION) == SEALWORT_SQL_MESSAGE_REENCRYPT || (OPERATION) == SEALWORT_SQL_MESSAGE_CHECK)
 #define SEALWORT_SQL_ENCRYPTS(OPERATION) \
   ((OPERATION) == SEALWORT_SQL_MESSAGE_ENCRYPT || (OPERATION) == SEALWORT_SQL_AES_ENCRYPT)
 /* Whether an operation's first argument and its result are text: message
@@ -106,13 +103,13 @@ enum SealwortSqlForm { SEALWORT_SQL_TEXT, SEALWORT_SQL_BYTES };
  * the TEXT form; AES ciphertexts never are. */
 #define SEALWORT_SQL_INPUT_IS_TEXT(OPERATION, FORM)                                                \
   ((OPERATION) == SEALWORT_SQL_MESSAGE_DECRYPT || (OPERATION) == SEALWORT_SQL_MESSAGE_REENCRYPT || \
+   (OPERATION) == SEALWORT_SQL_MESSAGE_CHECK ||                                                    \
    ((FORM) == SEALWORT_SQL_TEXT && SEALWORT_SQL_ENCRYPTS(OPERATION)))
 #define SEALWORT_SQL_RESULT_IS_TEXT(OPERATION, FORM)                                               \
   ((OPERATION) == SEALWORT_SQL_MESSAGE_ENCRYPT || (OPERATION) == SEALWORT_SQL_MESSAGE_REENCRYPT || \
    ((FORM) == SEALWORT_SQL_TEXT && !SEALWORT_SQL_ENCRYPTS(OPERATION)))
-/* A password is text in the TEXT form; an AES key is always bytes. */
-#define SEALWORT_SQL_SECRET_IS_TEXT(OPERATION, FORM) \
-  (SEALWORT_SQL_IS_MESSAGE(OPERATION) && (FORM) == SEALWORT_SQL_TEXT)
+/* The verdict's result is a boolean (SealwortSqlResult.verdict). */
+#define SEALWORT_SQL_RESULT_IS_BOOLEAN(OPERATION) ((OPERATION) == SEALWORT_SQL_MESSAGE_CHECK)
 
 /* An argument: `length` bytes at `data`, which need not end in a zero. */
 typedef struct {
@@ -133,6 +130,10 @@ typedef struct {
   /* The longest value the engine holds: a longer result is refused before
    * any work. */
   size_t longest;
+  /* The message keys a statement has prepared (sealwort_sql_keys_new), or
+   * NULL: a password that is the same as the last call's is not derived
+   * again. */
+  struct SealwortSqlKeys *keys;
 } SealwortSqlHost;
 
 enum SealwortSqlStatus {
@@ -151,6 +152,7 @@ typedef struct {
   enum SealwortSqlStatus status;
   const char *error; /* NULL on success; a constant or `message` */
   char message[160];
+  int verdict; /* SEALWORT_SQL_MESSAGE_CHECK's answer, 1 or 0; data is NULL */
 } SealwortSqlResult;
 
 /* Runs `operation` in `form` over `arguments` (as many as the function's
@@ -159,9 +161,16 @@ typedef struct {
  * the function or, with `tryForm`, its try_ twin (which only errors name).
  * Returns 1 with out->data set, or 0 with out->status and out->error set
  * and nothing left allocated. */
-int sealwort_sql_call(enum SealwortSqlOperation operation, enum SealwortSqlForm form, int tryForm,
-                      const SealwortSqlValue *arguments, int count, const SealwortSqlHost *host,
-                      SealwortSqlResult *out);
+int sealwort_sql_call(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
+                      enum SealwortSqlForm secret, int tryForm, const SealwortSqlValue *arguments,
+                      int count, const SealwortSqlHost *host, SealwortSqlResult *out);
+
+/* Room for the message keys of a statement's password arguments, made
+ * ready by the first call that meets each and read by the calls after it
+ * while the password stays the same; NULL when memory ran out.  Freeing
+ * wipes the keys and the passwords kept to compare. */
+struct SealwortSqlKeys *sealwort_sql_keys_new(void);
+void sealwort_sql_keys_free(struct SealwortSqlKeys *keys);
 
 /* The limits sealwort_sql_call checks before any work: 1, or 0 with
  * out->status and out->error set.  An engine that converts text first asks

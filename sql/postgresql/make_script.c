@@ -6,8 +6,12 @@
 
 #include "sql_functions.h"
 
-static const char *What(enum SealwortSqlOperation operation, enum SealwortSqlForm form) {
+static const char *What(enum SealwortSqlOperation operation, enum SealwortSqlForm form,
+                        enum SealwortSqlForm secret) {
   switch (operation) {
+    case SEALWORT_SQL_MESSAGE_CHECK:
+      return "Whether Base64 message text passes the message check under the password, "
+             "whatever its plaintext";
     case SEALWORT_SQL_MESSAGE_ENCRYPT:
       return form == SEALWORT_SQL_TEXT
                  ? "Encrypts the UTF-8 text of a message into Base64 text"
@@ -19,7 +23,7 @@ static const char *What(enum SealwortSqlOperation operation, enum SealwortSqlFor
       return form == SEALWORT_SQL_TEXT ? "AES-256-CBC ciphertext of the UTF-8 bytes of a text"
                                        : "AES-256-CBC ciphertext of bytes";
     case SEALWORT_SQL_MESSAGE_REENCRYPT:
-      return form == SEALWORT_SQL_TEXT
+      return secret == SEALWORT_SQL_TEXT
                  ? "Re-encrypts Base64 message text from the first password to the second, "
                    "byte for byte"
                  : "Re-encrypts Base64 message text from the first password bytes to the "
@@ -33,15 +37,17 @@ static const char *What(enum SealwortSqlOperation operation, enum SealwortSqlFor
 /* The types are schema-qualified, so that no object of a schema on the
  * search path stands in for them. */
 static void Function(const char *name, const char *symbol, int arity,
-                     enum SealwortSqlOperation operation, enum SealwortSqlForm form, int tryForm) {
+                     enum SealwortSqlOperation operation, enum SealwortSqlForm form,
+                     enum SealwortSqlForm secretForm, int tryForm) {
   const int message = SEALWORT_SQL_IS_MESSAGE(operation);
   const char *input =
       SEALWORT_SQL_INPUT_IS_TEXT(operation, form) ? "pg_catalog.text" : "pg_catalog.bytea";
-  const char *secret =
-      SEALWORT_SQL_SECRET_IS_TEXT(operation, form) ? "pg_catalog.text" : "pg_catalog.bytea";
-  const char *result =
-      SEALWORT_SQL_RESULT_IS_TEXT(operation, form) ? "pg_catalog.text" : "pg_catalog.bytea";
+  const char *secret = secretForm == SEALWORT_SQL_TEXT ? "pg_catalog.text" : "pg_catalog.bytea";
+  const char *result = SEALWORT_SQL_RESULT_IS_BOOLEAN(operation) ? "pg_catalog.bool"
+                       : SEALWORT_SQL_RESULT_IS_TEXT(operation, form) ? "pg_catalog.text"
+                                                                      : "pg_catalog.bytea";
   const char *first = operation == SEALWORT_SQL_MESSAGE_DECRYPT ||
+                              operation == SEALWORT_SQL_MESSAGE_CHECK ||
                               operation == SEALWORT_SQL_AES_DECRYPT ||
                               operation == SEALWORT_SQL_MESSAGE_REENCRYPT
                           ? "ciphertext"
@@ -60,9 +66,16 @@ static void Function(const char *name, const char *symbol, int arity,
       "CREATE FUNCTION %s(%s) RETURNS %s\n"
       "  AS 'MODULE_PATHNAME', '%s' LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE;\n",
       name, arguments, result, symbol);
-  printf("COMMENT ON FUNCTION %s(%s) IS '%s%s%s';\n\n", name, arguments, What(operation, form),
+  printf("COMMENT ON FUNCTION %s(%s) IS '%s%s%s%s';\n\n", name, arguments,
+         What(operation, form, secretForm),
          message && arity == 1 ? " under the build''s default passphrase" : "",
-         tryForm ? "; NULL where the value does not decrypt" : "");
+         arity > 1 && secretForm == SEALWORT_SQL_TEXT
+             ? (message ? "; the password is its UTF-8 text" : "; the key is its UTF-8 text")
+             : "",
+         tryForm ? "; NULL where the other form refuses the value: it fails the check (wrong "
+                   "password or damaged), or an argument or the result is text that cannot "
+                   "be given (NUL byte, no form in the encoding)"
+                 : "");
 }
 
 #define SEALWORT_SQL_VERSION_NAME(NAME) NAME,
@@ -90,8 +103,8 @@ int main(int argc, char **argv) {
            argv[2]);
   else
     printf("\\echo Use \"CREATE EXTENSION sealwort\" to load this file. \\quit\n\n");
-#define SEALWORT_SQL_ROW(NAME, C_NAME, ARITY, OPERATION, FORM, TRY, SINCE) \
-  if ((SINCE) > from && (SINCE) <= to) Function(#NAME, #C_NAME, ARITY, OPERATION, FORM, TRY);
+#define SEALWORT_SQL_ROW(NAME, C_NAME, ARITY, OPERATION, FORM, SECRET, TRY, SINCE) \
+  if ((SINCE) > from && (SINCE) <= to) Function(#NAME, #C_NAME, ARITY, OPERATION, FORM, SECRET, TRY);
   SEALWORT_SQL_FUNCTIONS(SEALWORT_SQL_ROW)
   return ferror(stdout) || fflush(stdout) != 0;
 }

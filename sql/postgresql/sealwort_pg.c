@@ -4,8 +4,9 @@
  * the reason, and the sealwort_try_ functions give NULL for it.  Text is
  * converted between the database's encoding and UTF-8 with the server's
  * own conversions, so the text forms give the same answers in any
- * database; a SQL_ASCII database's bytes are taken as they are.  Every
- * value goes by its length: a datum has no terminating zero. */
+ * database; a SQL_ASCII database's text is taken as UTF-8, and refused
+ * where it is not.  Every value goes by its length: a datum has no
+ * terminating zero. */
 #include "postgres.h"
 
 #include "catalog/namespace.h"
@@ -43,7 +44,38 @@ static int Interrupted(void *context) {
   return QueryCancelPending || ProcDiePending;
 }
 
-static const SealwortSqlHost kHost = {Allocate, Release, Interrupted, NULL, LONGEST_VALUE};
+static const SealwortSqlHost kHost = {Allocate, Release, Interrupted, NULL, LONGEST_VALUE, NULL};
+
+/* A call site's prepared message keys, in fn_extra for as long as the
+ * call site's memory context lives (a statement's, for a query), and
+ * wiped when that context is reset or deleted. */
+typedef struct {
+  struct SealwortSqlKeys *keys;
+  MemoryContextCallback forget;
+} CallSiteKeys;
+
+static void Forget(void *argument) {
+  CallSiteKeys *site = (CallSiteKeys *)argument;
+  sealwort_sql_keys_free(site->keys);
+  site->keys = NULL;
+}
+
+/* NULL when memory ran out or the caller gave no call site (a direct
+ * call from C): the call then derives its keys itself. */
+static struct SealwortSqlKeys *Keys(FunctionCallInfo fcinfo) {
+  CallSiteKeys *site;
+  if (fcinfo->flinfo == NULL) return NULL;
+  site = (CallSiteKeys *)fcinfo->flinfo->fn_extra;
+  if (site == NULL) {
+    site = MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof *site);
+    site->keys = sealwort_sql_keys_new();
+    site->forget.func = Forget;
+    site->forget.arg = site;
+    MemoryContextRegisterResetCallback(fcinfo->flinfo->fn_mcxt, &site->forget);
+    fcinfo->flinfo->fn_extra = site;
+  }
+  return site->keys;
+}
 
 /* The conversion between the database's encoding and UTF-8 (`toUtf8`, or
  * back), looked up once a backend: the database's encoding cannot change
@@ -101,9 +133,14 @@ static char *Convert(const char *text, size_t *length, int toUtf8) {
   return out;
 }
 
+/* The database's encoding cannot change under a backend: asked once. */
 static int Converts(void) {
-  const int encoding = GetDatabaseEncoding();
-  return encoding != PG_UTF8 && encoding != PG_SQL_ASCII;
+  static int converts = -1;
+  if (converts < 0) {
+    const int encoding = GetDatabaseEncoding();
+    converts = encoding != PG_UTF8 && encoding != PG_SQL_ASCII;
+  }
+  return converts;
 }
 
 /* A text argument as UTF-8: its conversion's buffer, kept in `copy` to be
@@ -138,12 +175,32 @@ static void Raise(const char *name, const SealwortSqlResult *result) {
   ereport(ERROR, (errcode(code), errmsg("%s: %s", name, result->error)));
 }
 
+/* What a text argument is, and the form that takes it as bytes, for an
+ * error about it. */
+static const char *ArgumentName(enum SealwortSqlOperation operation, int i) {
+  if (i == 0)
+    return operation == SEALWORT_SQL_AES_ENCRYPT       ? "data"
+           : operation == SEALWORT_SQL_MESSAGE_ENCRYPT ? "message"
+                                                       : "ciphertext";
+  if (!SEALWORT_SQL_IS_MESSAGE(operation)) return "key";
+  return i == 1 ? "password" : "new password";
+}
+
+static const char *Instead(enum SealwortSqlOperation operation, int i) {
+  if (i > 0) return "; give it as bytea";
+  return operation == SEALWORT_SQL_AES_ENCRYPT       ? "; sealwort_aes_encrypt takes it as bytes"
+         : operation == SEALWORT_SQL_MESSAGE_ENCRYPT ? "; sealwort_encrypt_bytes takes it as bytes"
+                                                     : "";
+}
+
 static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
-                  enum SealwortSqlOperation operation, enum SealwortSqlForm form, int tryForm) {
+                  enum SealwortSqlOperation operation, enum SealwortSqlForm form,
+                  enum SealwortSqlForm secret, int tryForm) {
   SealwortSqlValue arguments[3];
   char *copies[3] = {NULL, NULL, NULL};
   SealwortSqlResult result;
-  int i, ok = 1;
+  SealwortSqlHost host = kHost;
+  int i, failed = -1, ok = 1;
   char *varlena;
   for (i = 0; i < arity; ++i) {
     struct varlena *datum = PG_DETOAST_DATUM_PACKED(PG_GETARG_DATUM(i));
@@ -151,24 +208,30 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
     arguments[i].length = VARSIZE_ANY_EXHDR(datum);
   }
   /* Refused before the conversions, which only grow text. */
-  if (!sealwort_sql_check_lengths(operation, arguments, arity, &kHost, &result))
+  if (!sealwort_sql_check_lengths(operation, arguments, arity, &host, &result))
     Raise(name, &result);
   for (i = 0; i < arity && ok; ++i) {
-    const int isText = i == 0 ? SEALWORT_SQL_INPUT_IS_TEXT(operation, form)
-                              : SEALWORT_SQL_SECRET_IS_TEXT(operation, form);
-    if (isText && Converts()) ok = ToUtf8(&arguments[i], &copies[i]);
+    const int isText =
+        i == 0 ? SEALWORT_SQL_INPUT_IS_TEXT(operation, form) : secret == SEALWORT_SQL_TEXT;
+    if (isText && Converts() && !ToUtf8(&arguments[i], &copies[i])) ok = 0, failed = i;
   }
+  if (SEALWORT_SQL_IS_MESSAGE(operation) && arity > 1) host.keys = Keys(fcinfo);
   if (ok)
-    ok = sealwort_sql_call(operation, form, tryForm, arguments, arity, &kHost, &result);
+    ok = sealwort_sql_call(operation, form, secret, tryForm, arguments, arity, &host, &result);
   else {
     result.status = SEALWORT_SQL_REFUSED;
-    result.error = "a text argument has no UTF-8 form";
+    snprintf(result.message, sizeof result.message,
+             "the %s has a character of %s without a UTF-8 form%s",
+             ArgumentName(operation, failed), GetDatabaseEncodingName(),
+             Instead(operation, failed));
+    result.error = result.message;
   }
   for (i = 0; i < arity; ++i) Wiped(copies[i], copies[i] ? arguments[i].length : 0);
   if (!ok) {
     if (tryForm && result.status == SEALWORT_SQL_REFUSED) PG_RETURN_NULL();
     Raise(name, &result);
   }
+  if (SEALWORT_SQL_RESULT_IS_BOOLEAN(operation)) PG_RETURN_BOOL(result.verdict != 0);
   varlena = (char *)result.data - VARHDRSZ;
   /* Only decrypted text needs converting: ciphertexts are Base64. */
   if ((operation == SEALWORT_SQL_MESSAGE_DECRYPT || operation == SEALWORT_SQL_AES_DECRYPT) &&
@@ -196,7 +259,9 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
   return PointerGetDatum(varlena);
 }
 
-#define SEALWORT_PG_FUNCTION(NAME, C_NAME, ARITY, OPERATION, FORM, TRY, SINCE) \
-  PG_FUNCTION_INFO_V1(C_NAME);                                                 \
-  Datum C_NAME(PG_FUNCTION_ARGS) { return Call(fcinfo, #NAME, ARITY, OPERATION, FORM, TRY); }
+#define SEALWORT_PG_FUNCTION(NAME, C_NAME, ARITY, OPERATION, FORM, SECRET, TRY, SINCE) \
+  PG_FUNCTION_INFO_V1(C_NAME);                                                         \
+  Datum C_NAME(PG_FUNCTION_ARGS) {                                                     \
+    return Call(fcinfo, #NAME, ARITY, OPERATION, FORM, SECRET, TRY);                   \
+  }
 SEALWORT_SQL_FUNCTIONS(SEALWORT_PG_FUNCTION)

@@ -20,7 +20,7 @@ struct Function {
   int tryForm;
 };
 
-#define SEALWORT_ROW(NAME, C_NAME, ARITY, OPERATION, FORM, TRY, SINCE) \
+#define SEALWORT_ROW(NAME, C_NAME, ARITY, OPERATION, FORM, SECRET, TRY, SINCE) \
   {#NAME, ARITY, OPERATION, FORM, TRY},
 static const struct Function kFunctions[] = {SEALWORT_SQL_FUNCTIONS(SEALWORT_ROW)};
 #undef SEALWORT_ROW
@@ -62,13 +62,41 @@ static int Bytes(sqlite3_value *value, SealwortSqlValue *bytes) {
   return blob && bytes->length == 0;
 }
 
+static void FreeKeys(void *keys) { sealwort_sql_keys_free((struct SealwortSqlKeys *)keys); }
+
+/* The statement's prepared message keys, kept as the password argument's
+ * auxiliary data: SQLite keeps it while that argument is a literal or a
+ * bound parameter, and frees (wipes) it when it drops it.  The first call
+ * leaves only a mark, which SQLite drops after the row where the argument
+ * is a column: the keys are made when the mark is still there at the next
+ * row, so a password that changes every row costs no allocation.  Handed
+ * to SQLite after the call, which may free it at once. */
+static const char kSeen = 0;
+
+static struct SealwortSqlKeys *Keys(sqlite3_context *context, int *made) {
+  void *kept = sqlite3_get_auxdata(context, 1);
+  *made = 0;
+  if (kept == NULL) {
+    sqlite3_set_auxdata(context, 1, (void *)&kSeen, NULL);
+    return NULL;
+  }
+  if (kept != &kSeen) return (struct SealwortSqlKeys *)kept;
+  *made = 1;
+  return sealwort_sql_keys_new();
+}
+
 static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
   const struct Function *f = (const struct Function *)sqlite3_user_data(context);
   struct Memory memory;
-  SealwortSqlHost host = {Allocate, Release, NULL, NULL, 0};
+  SealwortSqlHost host = {Allocate, Release, NULL, NULL, 0, NULL};
   SealwortSqlValue arguments[3];
   SealwortSqlResult result;
-  int i;
+  /* A password or key is bytes as a BLOB, text as anything else (a
+   * re-encryption's two passwords by the first's type). */
+  const enum SealwortSqlForm secret = argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_BLOB
+                                          ? SEALWORT_SQL_BYTES
+                                          : SEALWORT_SQL_TEXT;
+  int i, made = 0, ok;
   for (i = 0; i < argc; ++i)
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return; /* NULL */
   for (i = 0; i < argc; ++i)
@@ -79,7 +107,11 @@ static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
   memory.used = 0;
   host.context = &memory;
   host.longest = (size_t)sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
-  if (!sealwort_sql_call(f->operation, f->form, f->tryForm, arguments, argc, &host, &result)) {
+  if (SEALWORT_SQL_IS_MESSAGE(f->operation) && argc > 1) host.keys = Keys(context, &made);
+  ok = sealwort_sql_call(f->operation, f->form, secret, f->tryForm, arguments, argc, &host,
+                         &result);
+  if (made && host.keys != NULL) sqlite3_set_auxdata(context, 1, host.keys, FreeKeys);
+  if (!ok) {
     char *message;
     if (f->tryForm && result.status == SEALWORT_SQL_REFUSED) return; /* NULL */
     if (result.status == SEALWORT_SQL_NO_MEMORY) {
@@ -93,6 +125,10 @@ static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
     }
     sqlite3_result_error(context, message, -1);
     sqlite3_free(message);
+    return;
+  }
+  if (SEALWORT_SQL_RESULT_IS_BOOLEAN(f->operation)) {
+    sqlite3_result_int(context, result.verdict);
     return;
   }
   {

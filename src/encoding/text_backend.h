@@ -11,7 +11,9 @@
 // makes a character with it U+FFFD (the byte after it kept), a character
 // outside the BMP that the target lacks one default character per UTF-16
 // unit ("??"), and any other character the target lacks its best-fit
-// equivalent or the default character.  Running out of memory
+// equivalent or the default character (through iconv: its
+// transliteration, or one '?' where it has none or it is nothing, so no
+// character is ever dropped).  Running out of memory
 // throws std::bad_alloc; a character set the platform does not convert,
 // ConversionFailure.
 #pragma once

@@ -9,8 +9,9 @@ set -u
 SEALWORT=$(realpath "$1")
 NO_TMPFILE=$(realpath "$2")
 LIBRARY=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
-source "$(dirname "$0")/harness.sh"
+source "$here/harness.sh"
 
 # Under a pseudo-terminal: standard input, output and error are all it.
 on_tty() { script -qec "$1" /dev/null | tr -d '\r'; }
@@ -137,10 +138,14 @@ check "missing input" 1 "cannot read nowhere.bin: No such file or directory" -- 
   "$S" aes-encrypt --key-hex 00 nowhere.bin
 check "missing password file" 1 "cannot read nowhere.txt" -- "$S" encrypt --password-file nowhere.txt hi
 # A sanitizer's runtime needs more address space than any such limit.
+# The limit lies midway between what reading the line needs and what
+# encrypting it does, on one core or many; under LC_ALL=C, as no other
+# locale is, glibc maps none of the machine's locale archive, whose size
+# is the machine's.
 if [ -z "${SEALWORT_SANITIZED:-}" ]; then
   head -c 50000000 /dev/zero | tr '\0' a > long-line.txt
   STDIN=long-line.txt check "out of memory" 1 "line 1: encryption failed: memory ran out" -- \
-    sh -c 'ulimit -v 120000; exec "$0" encrypt' "$S"
+    env LC_ALL=C sh -c 'ulimit -v 150000; exec "$0" encrypt' "$S"
 fi
 
 echo "== empty, hostile or ambiguous sources are refused"
@@ -173,7 +178,15 @@ check "hex text as a key file" 2 "holds hex text, not raw key bytes; --key-forma
   "$S" aes-encrypt --key-file hex.key data.bin
 STDIN=data.bin check "key and data both on standard input" 2 "cannot both be standard input" -- \
   "$S" aes-encrypt --key-file - -o x.enc
-check "key too long" 2 "at most 32" -- "$S" aes-encrypt --key-hex "$(printf '%066d' 0)" data.bin
+# The call contract's refusals, in its words.
+contract_reason() {  # contract_reason FUNCTION: the reason of its failure row
+  awk -F'\t' -v fn="$1" '$1 == "failure" && $2 == fn { print $3; exit }' "$SEALWORT_CONTRACT"
+}
+check "key too long" 2 "--key-hex: $(contract_reason AES_Encrypt)" -- \
+  "$S" aes-encrypt --key-hex "$(printf '6b%.0s' $(seq 33))" data.bin
+head -c 33 /dev/urandom > long.key
+check "key file too long" 2 "the key file long.key: $(contract_reason AES_Encrypt)" -- \
+  "$S" aes-encrypt --key-format raw --key-file long.key data.bin
 check "hex with a space" 2 "holds a separator" -- "$S" aes-encrypt --key-hex "00 11" data.bin
 check "hex with 0x" 2 "starts with 0x" -- "$S" aes-encrypt --key-hex 0x0011 data.bin
 check "odd hex" 2 "odd number of hex digits (3)" -- "$S" aes-encrypt --key-hex 123 data.bin
@@ -240,7 +253,7 @@ check "a name of NAME_MAX bytes" 0 "" -- "$S" aes-encrypt --key-hex 00 data.bin 
 same "long name" "$long" direct.enc
 rm -f "$long"
 echo keep > existing.txt
-check "wrong key" 1 "decryption failed: wrong key or damaged ciphertext" -- \
+check "wrong key" 1 "decryption failed: $(contract_reason AES_Decrypt)" -- \
   "$S" aes-decrypt --key-hex 0001 data.enc -o existing.txt
 echo keep > want.txt; same "failed run keeps the existing output" existing.txt want.txt
 # The last plaintext byte, the padding's 0x10, turned into 0x11 through the
@@ -464,10 +477,12 @@ echo mysecretkey > line.key
 check "a line of text as a key file" 2 "holds a line of text, not raw key bytes" -- \
   "$S" aes-encrypt --key-file line.key data.bin -o t.enc
 check "a binary 32-byte key still works" 0 "" -- "$S" aes-encrypt --key-file key.bin data.bin -o t.enc
-check "empty AES input" 1 "standard input is empty: there is nothing to decrypt" -- \
-  "$S" aes-decrypt --key-hex 00
-check "empty Base64 input" 1 "holds no Base64 ciphertext" -- "$S" aes-decrypt --key-hex 00 --base64
-check "empty AES input, --utf8" 1 "is empty" -- "$S" aes-decrypt --utf8 --key-hex 00 empty.txt
+empty=$(contract_reason DecryptMessageWithPassword)
+check "empty AES input" 1 "standard input: $empty" -- "$S" aes-decrypt --key-hex 00
+check "empty Base64 input" 1 "standard input: $empty (it holds no Base64 text)" -- \
+  "$S" aes-decrypt --key-hex 00 --base64
+check "empty AES input, --utf8" 1 "empty.txt: $empty" -- "$S" aes-decrypt --utf8 --key-hex 00 empty.txt
+check "empty ciphertext TEXT" 2 "$empty" -- "$S" decrypt ""
 check "a TEXT argument is taken as given" 0 "" -- "$S" encrypt "$(printf 'abc\r')"
 "$S" encrypt abc > plain.txt
 if cmp -s out.txt plain.txt; then fail "a CR was stripped from TEXT"; else pass; fi
@@ -512,6 +527,32 @@ check "a locale that cannot be set is said" 1 "" -- \
   sh -c 'printf "\317\360\n" | LC_ALL=bg_BG.CP1251 exec "$0" encrypt --utf8' "$S"
 holds "the locale is named" err.txt "the locale LC_ALL=bg_BG.CP1251 cannot be set"
 holds "the text is refused" err.txt "line 1 is not valid UTF-8 text at byte 1"
+# aes-decrypt --utf8 refuses what its conversion would substitute, as
+# aes-encrypt --utf8 refuses what it cannot read: a character the locale
+# lacks, invalid UTF-8.  --lenient takes the library's substitutes.
+# locale, plaintext, the refusal, what --lenient writes (od -An -tx1)
+while IFS='|' read -r locale plain refusal lenient; do
+  printf "$plain" > plain.txt
+  "$S" aes-encrypt --key-hex 00 plain.txt -o plain.enc
+  check "aes-decrypt --utf8 under $locale: $plain" 1 "plain.enc decrypts to $refusal" -- \
+    env LC_ALL="$locale" "$S" aes-decrypt --utf8 --key-hex 00 plain.enc
+  [ ! -s out.txt ] && pass || fail "$locale: $plain: written before the refusal: $(od -c out.txt)"
+  check "aes-decrypt --utf8 --lenient under $locale: $plain" 0 "" -- \
+    env LC_ALL="$locale" "$S" aes-decrypt --utf8 --lenient --key-hex 00 plain.enc
+  [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "$lenient" ] && pass ||
+    fail "$locale: $plain: --lenient wrote $(od -An -tx1 out.txt)"
+done <<'CASES'
+en_US.ISO-8859-1|\342\202\254 caf\303\251 \346\227\245|a character at byte 1 that ISO-8859-1 (the locale's character set) lacks|45555220636166e9203f
+en_US.ISO-8859-1|caf\303\251 \346\227\245|a character at byte 7 that ISO-8859-1|636166e9203f
+ru_RU.KOI8-R|\320\226 caf\303\251|a character at byte 7 that KOI8-R|f62063616665
+C.UTF-8|ab\377cd|invalid UTF-8 at byte 3|6162efbfbd6364
+en_US.ISO-8859-1|ab\300\257|invalid UTF-8 at byte 3|61623f3f
+CASES
+printf 'caf\303\251' > plain.txt
+"$S" aes-encrypt --key-hex 00 plain.txt -o plain.enc
+check "aes-decrypt --utf8 writes what the locale has" 0 "" -- \
+  env LC_ALL=en_US.ISO-8859-1 "$S" aes-decrypt --utf8 --key-hex 00 plain.enc
+printf 'caf\351' > want.txt; same "aes-decrypt --utf8 in Latin-1" out.txt want.txt
 check "--utf8 refuses binary input" 1 "is not valid UTF-8 text at byte" -- \
   env LC_ALL=C.UTF-8 "$S" aes-encrypt --utf8 --key-hex 00 data.bin -o t.enc
 check "--lenient converts it as the library does" 0 "" -- \
@@ -607,6 +648,15 @@ else
     on_tty "'$S' encrypt --ask-password hi & sleep 1; kill -$sig \$!; wait \$!; stty -a" > tty.txt
     if grep -qw echo tty.txt && ! grep -qw -- -echo tty.txt; then pass; else fail "echo after $sig: $(cat tty.txt)"; fi
   done
+  # Ctrl-Z and fg at the prompt in an interactive bash, standard input as
+  # the password file, output line by line to a terminal and --line-buffered.
+  python3 "$here/terminal_test.py" "$S" "$WITH_PASSWORD" > terminal.txt 2>&1
+  rc=$?
+  [ "$rc" -eq 0 ] && [ "$(grep -c '^pass$\|^fail ' terminal.txt)" -eq 14 ] && pass ||
+    fail "terminal_test.py: status $rc, $(grep -vc '^pass$\|^fail ' terminal.txt) other lines: $(head -c 300 terminal.txt)"
+  while read -r verdict rest; do
+    if [ "$verdict" = pass ]; then pass; elif [ "$verdict" = fail ]; then fail "$rest"; fi
+  done < terminal.txt
   on_tty "'$S' aes-encrypt --key-hex 00 data.bin; echo status \$?" > tty.txt
   holds "binary ciphertext to a terminal" tty.txt "use -o FILE or --base64"
   holds "binary ciphertext to a terminal is usage" tty.txt "status 2"
@@ -635,6 +685,23 @@ check "aes-encrypt --help" 0 "" -- "$S" aes-encrypt --help
 holds "key placeholder" out.txt "--key-hex HEX"
 holds "subcommand examples" out.txt "Examples:"
 check "help of an unknown command" 2 "unknown command 'nope'" -- "$S" help nope
+check "-j abc is said plainly" 2 "--threads: takes a number of threads from 1 to 1024, not 'abc'" -- \
+  "$S" encrypt -j abc hi
+check "top-level help" 0 "" -- "$S" help
+holds "the top-level help lists -j" out.txt "-j,--threads N"
+holds "the top-level help lists --line-buffered" out.txt "--line-buffered"
+holds "the top-level help lists the AES keys" out.txt "--key-format FORMAT"
+# help COMMAND is that command's own help, its own examples.
+for c in info help; do
+  check "help $c" 0 "" -- "$S" help "$c"
+  holds "help $c is its own" out.txt "Usage: sealwort $c"
+  lacks "help $c has not the top-level examples" out.txt "Hello, world"
+  [ "$(tail -c 1 out.txt | od -An -c | tr -d ' ')" = '\n' ] && pass || fail "help $c ends without a line break"
+done
+# No parser's notes on types, ranges or exclusions in any help.
+for c in encrypt decrypt aes-encrypt aes-decrypt info help; do "$S" help "$c"; done > helps.txt
+"$S" --help >> helps.txt
+for noise in UINT "[1 - 1024]" Excludes: Needs: "{raw"; do lacks "help without '$noise'" helps.txt "$noise"; done
 check "version" 0 "" -- "$S" --version
 grep -q "^sealwort [0-9]" out.txt && pass || fail "version"
 check "info" 0 "" -- "$S" info

@@ -56,6 +56,12 @@ for section in SYNOPSIS COMMANDS VERDICTS "EXIT STATUS" SECURITY; do
   grep -q "^\.SH $section" "$man" && pass || fail "no $section section"
 done
 grep -q 'key\\-hex\\fR is visible to every user' "$man" && pass || fail "SECURITY does not warn of --key-hex"
+for noise in UINT Excludes: Needs: "{raw"; do
+  grep -qF -- "$noise" "$man" && fail "the man page holds '$noise'" || pass
+done
+# decrypt's note after its examples is prose, not set as examples.
+[ "$(awk '/^\.nf/ { nf = 1 } /^\.fi/ { nf = 0 } /^The check catches/ { print nf }' "$man" | sort -u)" = 0 ] && pass ||
+  fail "decrypt's note is not a paragraph"
 # Each example is a line of its own.
 [ "$(grep -c '^sealwort ' "$man")" -ge 8 ] && pass || fail "examples are not laid out one a line"
 if command -v groff > /dev/null; then
@@ -76,9 +82,14 @@ mkdir "my dir" && touch "my dir/file" "my data.bin"
   fail "a file name with spaces: $(completes "$completion" sealwort aes-encrypt my | od -c | head -3)"
 [ "$(completes "$completion" sealwort encrypt --password-file "my di")" = "my dir" ] && pass ||
   fail "--password-file FILE: $(completes "$completion" sealwort encrypt --password-file "my di")"
-completes "$completion" sealwort aes-decrypt --key-env HOM | grep -qx HOME && pass ||
-  fail "--key-env completes variable names"
+# A variable of the test's own: the caller's environment may lack any other.
+SEALWORT_TEST_KEY=00 completes "$completion" sealwort aes-decrypt --key-env SEALWORT_TEST_K |
+  grep -qx SEALWORT_TEST_KEY && pass || fail "--key-env completes variable names"
 [ -z "$(completes "$completion" sealwort encrypt my)" ] && pass || fail "a message is not a file name"
+[ "$(completes "$completion" sealwort aes-decrypt --key-format "")" = "$(printf 'raw\nhex')" ] && pass ||
+  fail "--key-format completes its values: $(completes "$completion" sealwort aes-decrypt --key-format "")"
+[ "$(completes "$completion" sealwort aes-encrypt --key-format = h)" = hex ] && pass ||
+  fail "--key-format=h: $(completes "$completion" sealwort aes-encrypt --key-format = h)"
 
 # Every option that takes no value, before an option prefix and before a
 # file prefix: the word completes as it would without the option.

@@ -5,6 +5,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 passed=0 failed=0
+# The command speaks the caller's locale (its messages, the system's words
+# for errors, the decimal point of its progress): the checks read English
+# under C.UTF-8, and a case that needs another locale names it.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 # contract KIND FUNCTION ARGUMENT...: the result of that row of the call
 # contract (SEALWORT_CONTRACT, the build's own; rows in plain text only).

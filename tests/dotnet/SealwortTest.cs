@@ -1,9 +1,11 @@
 // The C# wrapper against the library just built, under Mono, built as the
-// README says: its own assembly Sealwort.Net.dll with Sealwort.Net.dll.config
-// beside it.  The call contract's known answers, verdicts and refusals
-// (SEALWORT_CONTRACT), text the marshaller could not have decoded, the UTF-8
-// forms, and the rule that only SealwortException and ArgumentException
-// leave the wrapper.
+// README says: its own assembly Sealwort.Net.dll.  The call contract's known
+// answers, verdicts and refusals (SEALWORT_CONTRACT), text the marshaller
+// could not have decoded, the UTF-8 forms read by the library's rule
+// (SEALWORT_UTF8_DECODING), encodings that cannot shorten or replace an
+// argument, and the rule that only SealwortException and
+// ArgumentNullException leave the wrapper.  With the argument "missing" it
+// expects the library not to be found.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -145,8 +147,116 @@ static class SealwortTest
         }
     }
 
-    static int Main()
+    static void Refused(string name, Action call, SealwortError error, string reason)
     {
+        try
+        {
+            call();
+            Console.Error.WriteLine(name + ": no exception");
+        }
+        catch (SealwortException e)
+        {
+            if (e.Error == error && e.Message.Contains(reason)) { ++passed; return; }
+            Console.Error.WriteLine(name + ": " + e.Error + " \"" + e.Message + "\", want " + error + " \"" + reason + "\"");
+        }
+        catch (Exception e)
+        {
+            Console.Error.WriteLine(name + ": " + e.GetType().Name + " instead of SealwortException");
+        }
+        ++failed;
+    }
+
+    // A caller's encoding: its NUL bytes, the characters it lacks, and a
+    // strict decoder, none of which may reach the library or the caller.
+    static void Encodings()
+    {
+        foreach (Encoding wide in new[] { Encoding.Unicode, Encoding.UTF32, Encoding.BigEndianUnicode })
+        {
+            Refused("a " + wide.WebName + " message holds NUL bytes",
+                    () => Cipher.EncryptMessage("password", "Hello, world", wide), SealwortError.Nul, "NUL");
+            Refused("a " + wide.WebName + " password holds NUL bytes",
+                    () => new MessageCipher("password", wide), SealwortError.Nul, "password holds a NUL");
+        }
+        Refused("a character ASCII lacks", () => Cipher.EncryptMessage("password", "caf\u00e9", Encoding.ASCII),
+                SealwortError.Encoding, "U+00E9");
+        Refused("a password character ASCII lacks", () => Cipher.DecryptMessage("\u00e9", "0S5i5FE=", Encoding.ASCII),
+                SealwortError.Encoding, "U+00E9");
+        Refused("a scalar Latin-1 lacks", () => Cipher.EncryptMessage("\U0001f600", Latin1), SealwortError.Encoding,
+                "U+1F600");
+        Encoding strict = Encoding.GetEncoding("us-ascii", EncoderFallback.ExceptionFallback,
+                                               DecoderFallback.ExceptionFallback);
+        Expect("a strict decoder gives U+FFFD", () => Cipher.DecryptMessage("password", "0S5i5FE=", strict), "caf\ufffd");
+        Expect("a strict UTF-8 decoder follows the library's rule",
+               () => Cipher.DecryptMessage("pw", "YHwqSF0=", new UTF8Encoding(false, true)), "A\ufffd\ufffdB");
+        Expect("one U+FFFD per maximal subpart", () => Cipher.DecryptMessageUtf8("pw", "YHwqSF0="), "A\ufffd\ufffdB");
+        Expect("a password by its bytes", () => new MessageCipher(
+            Encoding.ASCII.GetBytes("password")).Decrypt("+ipoYT4heZQnB5moMg=="), "Hello, world");
+        Expect("the exact bytes of a message", () => new MessageCipher("password").DecryptBytes("0S5i5FE="),
+               Hex("636166e9"));
+        Expect("a message by its bytes", () => new MessageCipher("password").Encrypt(Hex("636166e9")), "0S5i5FE=");
+    }
+
+    // Each row of the library's UTF-8 table, decrypted by the UTF-8 forms.
+    static void Utf8Decoding(string path)
+    {
+        var key = new byte[0];
+        foreach (string line in File.ReadAllLines(path))
+        {
+            if (line.Length == 0 || line.StartsWith("#")) continue;
+            string[] f = line.Split(' ');
+            string want = Encoding.UTF8.GetString(Hex(f[1]));
+            Expect("AES UTF-8 " + f[0], () => Cipher.AesDecryptUtf8(Cipher.AesEncrypt(Hex(f[0]), key), key), want);
+            Expect("message UTF-8 " + f[0],
+                   () => Cipher.DecryptMessageUtf8("pw", new MessageCipher("pw").Encrypt(Hex(f[0]))), want);
+        }
+    }
+
+    // The edge table, as the xunit project runs it on .NET.
+    static void Edges(string path)
+    {
+        Encoding cp1252 = null;
+        string noCp1252 = "";
+        try
+        {
+            cp1252 = Encoding.GetEncoding(1252);
+        }
+        catch (NotSupportedException)
+        {
+            noCp1252 = "Mono has no Windows-1252 without libmono-i18n-west4.0-cil";
+        }
+        foreach (string line in File.ReadAllLines(path))
+        {
+            if (line.Length == 0 || line.StartsWith("#")) continue;
+            string[] row = line.Split('\t');
+            string skip = EdgeRows.SkipReason(row);
+            if (skip == "" && noCp1252 != "" && line.Contains("\tcp1252:")) skip = noCp1252;
+            if (skip != "")
+            {
+                Console.WriteLine("skipped by Mono: " + row[0] + " (" + skip + ")");
+                continue;
+            }
+            Expect("edge " + row[0], () => EdgeRows.Outcome(row, cp1252), EdgeRows.Expected(row));
+        }
+    }
+
+    static int Missing()
+    {
+        try
+        {
+            Cipher.EncryptMessage("password", "Hello, world");
+            Console.Error.WriteLine("the library was found");
+        }
+        catch (DllNotFoundException e)
+        {
+            if (e.Message.Contains("libsealwort.so")) { Console.WriteLine("1 passed, 0 failed"); return 0; }
+            Console.Error.WriteLine("the message does not name libsealwort.so: " + e.Message);
+        }
+        return 1;
+    }
+
+    static int Main(string[] args)
+    {
+        if (args.Length > 0 && args[0] == "missing") return Missing();
         Contract(Environment.GetEnvironmentVariable("SEALWORT_CONTRACT"));
 
         // Bytes no UTF-8 decoder takes: once an unhandled ExecutionEngineException.
@@ -187,7 +297,11 @@ static class SealwortTest
             Encoding.ASCII.GetBytes("wrong key!")), "wrong key or damaged ciphertext");
         Throws<SealwortException>("NUL", () => Cipher.EncryptMessage("a\0b"), "NUL");
         Throws<ArgumentNullException>("null data", () => Cipher.AesEncrypt(null, new byte[0]), "data");
-        Throws<EncoderFallbackException>("lone surrogate", () => Cipher.EncryptMessageUtf8("\udc80"), "");
+        Throws<SealwortException>("lone surrogate", () => Cipher.EncryptMessageUtf8("\udc80"), "lone surrogate");
+
+        Encodings();
+        Utf8Decoding(Environment.GetEnvironmentVariable("SEALWORT_UTF8_DECODING"));
+        Edges(Environment.GetEnvironmentVariable("SEALWORT_EDGES"));
 
         Console.WriteLine(passed + " passed, " + failed + " failed");
         return failed == 0 ? 0 : 1;

@@ -247,6 +247,18 @@ int main(int argc, char **argv) {
     ToUtf8("T3", "fdfeff");
     FromUtf8("T3", "c280");
     FromUtf8("T3", "efa3b0");
+    /* T4: the pairs of the default character U+30FB after lead bytes that
+     * have no other, which a strict conversion refuses; beside them,
+     * pairs that are no character. */
+    ToUtf8("T4", "8540");
+    ToUtf8("T4", "8640");
+    ToUtf8("T4", "eb40");
+    ToUtf8("T4", "ec40");
+    ToUtf8("T4", "ef40");
+    ToUtf8("T4", "618540ef407a");
+    ToUtf8("T4", "8541");
+    ToUtf8("T4", "8840");
+    FromUtf8("T4", "e383bb");
   }
   UnloadTheLibrary(library);
   return 0;

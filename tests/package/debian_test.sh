@@ -9,6 +9,10 @@
 # Python module and the SQLite extension; then the packages' autopkgtest.
 # usage: debian_test.sh SOURCE_DIR WORK_DIR C_COMPILER
 set -euo pipefail
+# Others read what is made here (the overlays' folders become the
+# testbed's /usr, /etc and /var, where postgres runs its server): the
+# usual umask, whatever the caller's.
+umask 022
 source=$1 work=$2 cc=$3
 rm -rf "$work"
 mkdir -p "$work/sealwort"

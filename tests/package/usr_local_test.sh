@@ -10,6 +10,10 @@
 # usage: usr_local_test.sh BUILD_DIR PG_CONFIG CONTRACT C_COMPILER CONSUMER_C
 # Exits 77 (skipped) without root or mount namespaces.
 set -euo pipefail
+# The server, as nobody, reads what the install and the copies make: the
+# usual umask, whatever the caller's (cmake --install makes its folders
+# under the umask).
+umask 022
 fail() { echo "usr_local_test: $*" >&2; exit 1; }
 if [ -z "${SEALWORT_IN_NAMESPACE:-}" ]; then
   if [ "$(id -u)" -ne 0 ] || ! unshare --mount true 2> /dev/null; then

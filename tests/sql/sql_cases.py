@@ -68,6 +68,28 @@ def known_answers() -> Dict[Tuple[str, int], List[Tuple[Tuple[object, ...], obje
             sealwort.encrypt_message_with_password(b"n\xe9w", latin1))
         add("sealwort_try_reencrypt", (b2, b"p\xe4ss", b"n\xe9w"),
             sealwort.encrypt_message_with_password(b"n\xe9w", latin1))
+        # A text password or key is its UTF-8 form in every function.
+        p_text = "p\u00e4ss"
+        b3 = sealwort.encrypt_message_with_password(_utf8(p_text), latin1)
+        add("sealwort_encrypt_bytes", (latin1, p_text), b3)
+        add("sealwort_decrypt_bytes", (b3, p_text), latin1)
+        add("sealwort_try_decrypt_bytes", (b3, p_text), latin1)
+        k_text = "cl\u00e9 \u65e5"
+        a_text = sealwort.aes_encrypt(raw, _utf8(k_text))
+        add("sealwort_aes_encrypt", (raw, k_text), a_text)
+        add("sealwort_aes_decrypt", (a_text, k_text), raw)
+        add("sealwort_try_aes_decrypt", (a_text, k_text), raw)
+        add("sealwort_aes_encrypt_text", (m, k_text), a_text)
+        add("sealwort_aes_decrypt_text", (a_text, k_text), m)
+        add("sealwort_try_aes_decrypt_text", (a_text, k_text), m)
+        # The verdict, whatever the plaintext's characters.
+        add("sealwort_passes_check", (c1,), True)
+        add("sealwort_passes_check", (c2, "pw"), True)
+        add("sealwort_passes_check", (c2, "other-pw-123"), False)
+        add("sealwort_passes_check", (b2, b"p\xe4ss"), True)
+        add("sealwort_passes_check", (b3, p_text), True)
+    add("sealwort_passes_check", ("", "pw"), False)
+    add("sealwort_passes_check", ("x4io",), False)
     # Ill-formed UTF-8 comes back as the library repairs it.
     bad = sealwort.aes_encrypt(b"a\xe2z", b"")
     add("sealwort_aes_decrypt_text", (bad, b""), "a\ufffdz")
@@ -86,7 +108,7 @@ FAILURES: List[Tuple[str, Tuple[object, ...], str]] = [
     ("sealwort_aes_decrypt", (b"x" * 15, KEY), "wrong key or damaged ciphertext"),
     ("sealwort_aes_decrypt", (sealwort.aes_encrypt(b"data", b"right"), b"wrong key!"),
      "wrong key or damaged ciphertext"),
-    ("sealwort_aes_decrypt_text", (b"", KEY), "wrong key or damaged ciphertext"),
+    ("sealwort_aes_decrypt_text", (b"", KEY), "empty ciphertext"),
     ("sealwort_encrypt", ("message", ""), "empty password"),
     ("sealwort_encrypt", ("",), "empty message"),
     ("sealwort_decrypt", ("", "pw"), "empty ciphertext"),

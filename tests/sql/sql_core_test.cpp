@@ -27,7 +27,7 @@ struct Engine {
   std::map<void *, std::size_t> sizes;
 
   SealwortSqlHost host(std::size_t longest = SIZE_MAX) {
-    return {&Allocate, &Release, &Interrupted, this, longest};
+    return {&Allocate, &Release, &Interrupted, this, longest, nullptr};
   }
   static void *Allocate(void *context, std::size_t length) {
     auto &e = *static_cast<Engine *>(context);
@@ -77,7 +77,7 @@ SealwortSqlResult Call(SealwortSqlOperation operation, const std::vector<unsigne
                        const std::vector<unsigned char> &key, SealwortSqlHost host) {
   const SealwortSqlValue arguments[2] = {{input.data(), input.size()}, {key.data(), key.size()}};
   SealwortSqlResult result;
-  sealwort_sql_call(operation, SEALWORT_SQL_BYTES, 0, arguments, 2, &host, &result);
+  sealwort_sql_call(operation, SEALWORT_SQL_BYTES, SEALWORT_SQL_BYTES, 0, arguments, 2, &host, &result);
   return result;
 }
 
@@ -159,7 +159,7 @@ TEST(SqlCore, AMessageWhoseCiphertextCannotBeAValueIsRefusedBeforeAnyWork) {
   Engine engine;
   SealwortSqlHost host = engine.host(123);
   SealwortSqlResult result;
-  EXPECT_EQ(sealwort_sql_call(SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_BYTES, 0, &argument, 1,
+  EXPECT_EQ(sealwort_sql_call(SEALWORT_SQL_MESSAGE_ENCRYPT, SEALWORT_SQL_BYTES, SEALWORT_SQL_BYTES, 0, &argument, 1,
                               &host, &result),
             0);
   EXPECT_EQ(result.status, SEALWORT_SQL_TOO_LONG);

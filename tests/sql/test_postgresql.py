@@ -28,6 +28,11 @@ CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 LIBRARY = os.environ["SEALWORT_LIBRARY"]
 
 
+# The server runs as nobody and reads the copies made here: they are
+# made readable whatever the caller's umask.
+os.umask(0o022)
+
+
 def as_user() -> List[str]:
     """What runs a server command: as nobody when we are root."""
     if os.geteuid() != 0:
@@ -36,7 +41,8 @@ def as_user() -> List[str]:
 
 
 class Server:
-    def __init__(self, build: str = BUILD, library: str = LIBRARY) -> None:
+    def __init__(self, build: str = BUILD, library: str = LIBRARY, settings: str = "") -> None:
+        self.settings = settings
         self.root = tempfile.mkdtemp(prefix="sealwort-pg-")
         os.chmod(self.root, 0o755)
         # bindir is .../lib/postgresql/15/bin; share is .../share/postgresql/15.
@@ -80,7 +86,7 @@ class Server:
 
     def start(self) -> None:
         self.run("pg_ctl", "-D", self.data, "-w", "-l", os.path.join(self.socket, "log"), "-o",
-                 f"-c listen_addresses='' -k {self.socket} -c fsync=off", "start")
+                 f"-c listen_addresses='' -k {self.socket} -c fsync=off {self.settings}", "start")
 
     def stop(self, mode: str = "fast") -> None:
         self.run("pg_ctl", "-D", self.data, "-w", "-m", mode, "stop")
@@ -133,6 +139,8 @@ def call(server: Server, name: str, arguments: Tuple[object, ...]) -> Optional[o
     """The result, with bytea read back as bytes and NULL as None."""
     expression = f"{name}({', '.join(literal(a) for a in arguments)})"
     kind = server.value(f"SELECT pg_typeof({expression})")
+    if kind == "boolean":
+        return {"t": True, "f": False, "": None}[server.value(f"SELECT {expression}")]
     as_bytes = expression if kind == "bytea" else f"convert_to({expression}, 'UTF8')"
     encoded = server.value(f"SELECT coalesce(encode({as_bytes}, 'hex'), '<null>')")
     if encoded == "<null>":
@@ -366,6 +374,11 @@ def libpq() -> ctypes.CDLL:
                                 ctypes.c_int]
     pq.PQresultErrorMessage.restype = ctypes.c_char_p
     pq.PQresultErrorMessage.argtypes = [ctypes.c_void_p]
+    pq.PQresultStatus.argtypes = [ctypes.c_void_p]
+    pq.PQntuples.argtypes = [ctypes.c_void_p]
+    pq.PQgetisnull.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+    pq.PQgetvalue.restype = ctypes.c_char_p
+    pq.PQgetvalue.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
     pq.PQclear.argtypes = [ctypes.c_void_p]
     pq.PQfinish.argtypes = [ctypes.c_void_p]
     pq.PQstatus.argtypes = [ctypes.c_void_p]
@@ -406,25 +419,34 @@ def test_a_database_owner_installs_the_trusted_extension(server: Server) -> None
     assert result.stdout.split() == ["x"]
 
 
-def test_an_update_from_1_0_0_keeps_the_rows_and_adds_the_new_functions(server: Server) -> None:
-    server.psql("CREATE DATABASE upgraded")
-    server.psql("CREATE EXTENSION sealwort VERSION '1.0.0';"
+@pytest.mark.parametrize("version", ["1.0.0", "1.1.0"])
+def test_an_update_keeps_the_rows_and_adds_the_new_functions(server: Server,
+                                                             version: str) -> None:
+    database = "upgraded_" + version.replace(".", "_")
+    server.psql(f"CREATE DATABASE {database}")
+    server.psql(f"CREATE EXTENSION sealwort VERSION '{version}';"
                 "CREATE TABLE t (id int, note text);"
                 "INSERT INTO t SELECT i, sealwort_encrypt('row ' || i, 'pw')"
-                " FROM generate_series(1, 100) i", "upgraded")
-    assert server.value("SELECT count(*) FROM pg_proc WHERE proname LIKE '%reencrypt'",
-                        "upgraded") == "0"
-    server.psql("ALTER EXTENSION sealwort UPDATE", "upgraded")
+                " FROM generate_series(1, 100) i", database)
+    assert server.value("SELECT count(*) FROM pg_proc WHERE proname = 'sealwort_passes_check'",
+                        database) == "0"
+    # A view made before the update keeps the bytea key its literal meant.
+    key_sql = "encode(sealwort_aes_encrypt('\\x78'::bytea, '\\x6b6579'), 'hex')"
+    server.psql(f"CREATE VIEW keyed AS SELECT {key_sql} AS a", database)
+    server.psql("ALTER EXTENSION sealwort UPDATE", database)
+    aes = sql_cases.sealwort.aes_encrypt
+    assert server.value("SELECT a FROM keyed", database) == aes(b"x", b"key").hex()
+    assert server.value(f"SELECT {key_sql}", database) == aes(b"x", b"\\x6b6579").hex()
     assert server.value("SELECT extversion FROM pg_extension WHERE extname = 'sealwort'",
-                        "upgraded") == "1.1.0"
+                        database) == "1.2.0"
     assert server.value("SELECT count(*) FROM t WHERE sealwort_decrypt("
-                        "sealwort_reencrypt(note, 'pw', 'new'), 'new') = 'row ' || id",
-                        "upgraded") == "100"
+                        "sealwort_reencrypt(note, 'pw', 'new'), 'new') = 'row ' || id"
+                        " AND sealwort_passes_check(note, 'pw')", database) == "100"
     # The same functions as a fresh install of the newest version.
     fresh = server.value("SELECT string_agg(oid::regprocedure::text, ' ' ORDER BY 1)"
                          " FROM pg_proc WHERE proname LIKE 'sealwort%'")
     assert server.value("SELECT string_agg(oid::regprocedure::text, ' ' ORDER BY 1)"
-                        " FROM pg_proc WHERE proname LIKE 'sealwort%'", "upgraded") == fresh
+                        " FROM pg_proc WHERE proname LIKE 'sealwort%'", database) == fresh
 
 
 def test_a_result_too_long_for_a_value_is_refused_before_any_work(server: Server) -> None:

@@ -14,6 +14,7 @@ import pytest
 
 import contract
 import sql_cases
+import sql_edges
 
 EXTENSION = os.environ["SEALWORT_SQLITE_EXTENSION"]
 
@@ -196,3 +197,89 @@ def test_the_message_check_gives_the_contracts_verdict(db: sqlite3.Connection,
     else:
         assert call(db, "sealwort_decrypt", arguments) == verdict.plaintext.decode()
         assert call(db, "sealwort_decrypt_bytes", arguments) == verdict.plaintext
+
+
+@pytest.mark.parametrize("sql, reason", [
+    ("SELECT sealwort_encrypt(CAST(X'636166e9' AS TEXT), 'pw')",
+     "sealwort_encrypt: the message is not UTF-8 text; sealwort_encrypt_bytes takes it as bytes"),
+    ("SELECT sealwort_aes_encrypt_text(CAST(X'e9' AS TEXT), 'k')",
+     "sealwort_aes_encrypt_text: the data is not UTF-8 text; sealwort_aes_encrypt takes it as"
+     " bytes"),
+    ("SELECT sealwort_encrypt('x', CAST(X'70e9' AS TEXT))",
+     "sealwort_encrypt: the password is not UTF-8 text; give it as bytes (bytea or BLOB)"),
+    ("SELECT sealwort_aes_encrypt(X'00', CAST(X'ff' AS TEXT))",
+     "sealwort_aes_encrypt: the key is not UTF-8 text; give it as bytes (bytea or BLOB)"),
+])
+def test_text_that_is_not_utf8_is_refused_naming_the_bytes_form(
+        db: sqlite3.Connection, sql: str, reason: str) -> None:
+    with pytest.raises(sqlite3.OperationalError) as error:
+        db.execute(sql).fetchone()
+    assert str(error.value) == reason
+
+
+def test_the_bytes_forms_keep_bytes_that_are_not_utf8(db: sqlite3.Connection) -> None:
+    assert db.execute("SELECT sealwort_decrypt_bytes(sealwort_encrypt_bytes(X'636166e9',"
+                      " X'70e9'), X'70e9')").fetchone()[0] == b"caf\xe9"
+
+
+def test_the_verdict_is_the_check_alone(db: sqlite3.Connection) -> None:
+    c = sql_cases.sealwort.encrypt_message_with_password(b"pw", b"caf\xe9")
+    assert call(db, "sealwort_try_decrypt", (c, "pw")) == "caf\ufffd"
+    assert call(db, "sealwort_passes_check", (c, "pw")) == 1
+    assert call(db, "sealwort_passes_check", (c, b"pw")) == 1
+    assert call(db, "sealwort_passes_check", (c[:-4], "pw")) == 0
+    assert call(db, "sealwort_passes_check", ("", "pw")) == 0
+
+
+def test_prepared_keys_follow_the_password_from_row_to_row(db: sqlite3.Connection) -> None:
+    """A constant password, a bound one, and one that changes every row."""
+    rows = [(i, f"pw-{i % 3}" if i % 5 else "other", f"row {i}") for i in range(1, 301)]
+    db.execute("CREATE TABLE keyed (id INTEGER, pw TEXT, plain TEXT, c TEXT)")
+    db.executemany("INSERT INTO keyed VALUES (?, ?, ?, sealwort_encrypt(?, ?))",
+                   ((i, p, m, m, p) for i, p, m in rows))
+    assert db.execute("SELECT count(*) FROM keyed WHERE sealwort_decrypt(c, pw) = plain AND"
+                      " sealwort_passes_check(c, pw)").fetchone()[0] == 300
+    assert db.execute("SELECT count(*) FROM keyed WHERE sealwort_try_decrypt(c, 'pw-1') = plain"
+                      ).fetchone()[0] == 80
+    for password in ("pw-2", "other"):
+        assert db.execute("SELECT count(*) FROM keyed WHERE sealwort_try_decrypt(c, ?) = plain",
+                          (password,)).fetchone()[0] == (80 if password == "pw-2" else 60)
+    assert db.execute("SELECT count(*) FROM keyed WHERE sealwort_decrypt(sealwort_reencrypt("
+                      "c, pw, 'n' || (id % 2)), 'n' || (id % 2)) = plain").fetchone()[0] == 300
+    # The old password a constant, kept with its keys; the new one changes.
+    assert db.execute("SELECT count(*) FROM keyed WHERE pw = 'pw-1' AND sealwort_decrypt("
+                      "sealwort_reencrypt(c, 'pw-1', 'n' || (id % 2)), 'n' || (id % 2)) = plain"
+                      ).fetchone()[0] == 80
+
+
+@pytest.mark.parametrize("schema", [
+    "CREATE INDEX i ON t (sealwort_encrypt(v, 'pw'))",
+    "CREATE TABLE g (v TEXT, c TEXT GENERATED ALWAYS AS (sealwort_encrypt(v, 'pw')))",
+    "CREATE TABLE k (v TEXT CHECK (sealwort_passes_check(v, 'pw')))",
+])
+def test_a_schema_cannot_call_them(db: sqlite3.Connection, schema: str) -> None:
+    """Direct only, as the README says: no index, generated column or CHECK
+    in a database file runs them with the secrets it holds."""
+    db.execute("CREATE TABLE t (v TEXT)")
+    with pytest.raises(sqlite3.OperationalError, match="unsafe use of sealwort_"):
+        db.execute(schema)
+
+
+@pytest.mark.parametrize("row", sql_edges.rows(), ids=lambda r: r.case)
+def test_the_edge_table(db: sqlite3.Connection, row: sql_edges.Row) -> None:
+    if row.skip:
+        pytest.skip(f"{row.case}: {row.skip}")
+    if any(isinstance(a, int) for a in row.arguments):
+        pytest.skip(f"{row.case}: SQLite values carry their own type, and a number is taken as"
+                    " its text, as SQLite's own text functions take it")
+    try:
+        got: object = call(db, row.function, row.arguments)
+    except sqlite3.OperationalError as error:
+        assert not row.ok, (row, str(error))
+        words = sql_edges.expected_error(row)
+        assert words is not None and words in str(error), (row, str(error))
+        return
+    if row.ok:
+        assert got == row.result and type(got) is type(row.result), (row, got)
+    else:
+        assert got is None and sql_edges.expected_error(row) is None, (row, got)

@@ -1,7 +1,9 @@
 /* Writes what kernel32 makes of every character of the Windows ANSI code
  * pages the library converts without kernel32 elsewhere: the byte-by-byte
  * and lead/trail-pair conversions to UTF-16 (MultiByteToWideChar, flags 0,
- * and MB_ERR_INVALID_CHARS for pairs), and every BMP code unit back
+ * and MB_ERR_INVALID_CHARS for pairs, flags 0 for the pairs of the default
+ * character that flag refuses: encoding/windows/default_char_pairs.h),
+ * and every BMP code unit back
  * (WideCharToMultiByte, flags 0, the code page's default character).
  * Its output is the C++ source src/encoding/posix/windows_codepages.inc.
  *
@@ -24,6 +26,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+
+#include "encoding/windows/default_char_pairs.h"
 
 static const UINT kCodePages[] = {874,  932,  936,  949,  950,  1250, 1251,
                                   1252, 1253, 1254, 1255, 1256, 1257, 1258};
@@ -136,6 +140,8 @@ static void Dump(UINT cp) {
       for (trail = 0; trail < 256; ++trail) {
         const char pair[2] = {(char)byte, (char)trail};
         n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, pair, 2, wide, 4);
+        if (n == 0 && SealwortIsDefaultCharPair(cp, byte, trail))
+          n = MultiByteToWideChar(cp, 0, pair, 2, wide, 4);
         if (n == 1) g_forward[byte << 8 | trail] = wide[0] + 1u;
         else if (n != 0) Fail("a lead/trail pair is not one code unit");
       }

@@ -9,6 +9,9 @@
 #include "aes/aes_transform.h"
 #include "base64_text.h"
 #include "commands.h"
+#include "encoding/codepage.h"
+#include "encoding/conversion_failure.h"
+#include "encoding/utf8.h"
 #include "failure.h"
 #include "input.h"
 #include "output.h"
@@ -106,8 +109,7 @@ class CipherSource {
 };
 
 std::string NoCiphertext(const Input &in, bool base64) {
-  return in.name() + (base64 ? " holds no Base64 ciphertext" : " is empty") +
-         ": there is nothing to decrypt";
+  return in.name() + ": empty ciphertext" + (base64 ? " (it holds no Base64 text)" : "");
 }
 
 void Stream(const AesOptions &options, Input &in, const SecretText &key, Sink &sink) {
@@ -144,6 +146,27 @@ void Stream(const AesOptions &options, Input &in, const SecretText &key, Sink &s
   sink.Finish();
 }
 
+// A UTF-8 plaintext in the locale's character set, refused where the
+// conversion would substitute: invalid UTF-8 or a character it lacks.
+void PutInLocale(const Input &in, const unsigned char *utf8, std::size_t length, Sink &sink) {
+  const char *const lenient = "; --lenient converts it as the library does";
+  if (const std::size_t bad = encoding::utf8::FirstInvalid(utf8, length); bad != length)
+    throw Failure(in.name() + " decrypts to invalid UTF-8 at byte " + std::to_string(bad + 1) +
+                  lenient + " (U+FFFD)");
+  if (const auto bad = FirstUnrepresentableInLocale(utf8, length))
+    throw Failure(in.name() + " decrypts to a character at byte " + std::to_string(*bad + 1) +
+                  " that " + LocaleCharset() + " (the locale's character set) lacks" + lenient +
+                  ", and without --utf8 its UTF-8 bytes are written");
+  try {
+    const encoding::Converted local =
+        encoding::FromUtf8Bytes(reinterpret_cast<const char *>(utf8), length);
+    const std::string_view text = local.view();
+    sink.Put(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+  } catch (const encoding::ConversionFailure &failure) {
+    throw Failure(std::string("the locale's character set: ") + failure.what());
+  }
+}
+
 // The --utf8 forms: the library converts the whole text around its
 // one-shot functions.
 void Convert(const AesOptions &options, Input &in, const SecretText &key, Sink &sink) {
@@ -175,8 +198,12 @@ void Convert(const AesOptions &options, Input &in, const SecretText &key, Sink &
   }
   using Function = int (*)(const unsigned char *, int32_t, const unsigned char *, int32_t,
                            unsigned char **, int32_t *);
-  const Function function =
-      options.decrypt ? Sealwort_AES_DecryptWithUTF8 : Sealwort_AES_EncryptWithUTF8;
+  // Without --lenient the plaintext's UTF-8 is checked before it is
+  // converted, so that nothing is substituted unasked.
+  const bool checked = options.decrypt && !options.lenient;
+  const Function function = !options.decrypt ? Sealwort_AES_EncryptWithUTF8
+                            : checked        ? Sealwort_AES_Decrypt
+                                             : Sealwort_AES_DecryptWithUTF8;
   unsigned char *result = nullptr;
   int32_t length = 0;
   if (!function(reinterpret_cast<const unsigned char *>(data.data()),
@@ -185,7 +212,10 @@ void Convert(const AesOptions &options, Input &in, const SecretText &key, Sink &
     throw Failure(options.decrypt ? kWrongKey
                                   : "encryption failed: the text is too long or memory ran out");
   try {
-    sink.Put(result, static_cast<std::size_t>(length));
+    if (checked)
+      PutInLocale(in, result, static_cast<std::size_t>(length), sink);
+    else
+      sink.Put(result, static_cast<std::size_t>(length));
   } catch (...) {
     Sealwort_FreeBuffer(result);
     throw;

@@ -14,11 +14,12 @@ namespace sealwort::cli {
 struct MessageOptions {
   bool decrypt = false;
   bool utf8 = false;
-  bool lenient = false;    // --utf8 takes text invalid in the locale, as the library does
-  bool null = false;       // records end with NUL instead of a line break
-  bool strict = false;     // a decryption to control bytes or invalid UTF-8 fails
-  bool raw = false;        // print what the library gives, even where the check fails
-  bool keepGoing = false;  // a failing record is reported and left empty; the run goes on
+  bool lenient = false;       // --utf8 takes text invalid in the locale, as the library does
+  bool null = false;          // records end with NUL instead of a line break
+  bool strict = false;        // a decryption to control bytes or invalid UTF-8 fails
+  bool raw = false;           // print what the library gives, even where the check fails
+  bool keepGoing = false;     // a failing record is reported and left empty; the run goes on
+  bool lineBuffered = false;  // each record's result is written once it is read
   bool quiet = false;
   unsigned threads = 0;  // for the records of standard input; 0: one a core it may use
   SecretSource password;

@@ -38,6 +38,22 @@ constexpr const char *kExamples = R"(Examples:
   sealwort help aes-encrypt
 )";
 
+const std::vector<std::string> kKeyFormats = {"raw", "hex"};
+constexpr unsigned kMostThreads = 1024;
+
+// -j's value: a whole number in range, said plainly where it is not.
+CLI::Validator Threads() {
+  return CLI::Validator(
+      [](std::string &value) -> std::string {
+        const bool digits = !value.empty() && value.size() <= 5 &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && std::stoul(value) >= 1 && std::stoul(value) <= kMostThreads) return "";
+        return "takes a number of threads from 1 to " + std::to_string(kMostThreads) + ", not '" +
+               value + "'";
+      },
+      "");
+}
+
 // An option whose presence matters even when its value is empty.
 struct Given {
   std::string value;
@@ -55,7 +71,8 @@ void AddPasswordOptions(CLI::App &command, PasswordOptions &given, SecretSource 
   given.file.option =
       command
           .add_option("--password-file", given.file.value,
-                      "Read the password from the first line of FILE ('-': standard input)")
+                      "Read the password from the first line of FILE ('-': standard input, "
+                      "prompted for on a terminal)")
           ->type_name("FILE");
   given.env.option = command
                          .add_option("--password-env", given.env.value,
@@ -115,9 +132,12 @@ format has no integrity protection (VERDICTS in sealwort(1)).)"
   command
       ->add_option("-j,--threads", options.threads,
                    "Threads for the lines of standard input, the output in their order "
-                   "(default: one a processor it may use)")
+                   "(default: one a processor it may use, within its cgroup's CPU quota)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 1024u));
+      ->check(Threads());
+  command->add_flag("--line-buffered", options.lineBuffered,
+                    "Write each line's result as soon as the line is read, as to a terminal; "
+                    "the lines then take one thread");
   command->add_flag("-q,--quiet", options.quiet, "Print no warnings");
   AddPasswordOptions(*command, given, options.password);
   command->callback([&options, &given, decrypt] {
@@ -170,7 +190,7 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
                        "How --key-file is read: 'raw', its bytes as they are, or 'hex', hex "
                        "digits; without it, raw bytes, refusing a file that looks like text")
           ->type_name("FORMAT")
-          ->check(CLI::IsMember({"raw", "hex"}))
+          ->check(CLI::IsMember(kKeyFormats))
           ->needs(given.file.option);
   given.hex.option->excludes(given.file.option)->excludes(given.env.option);
   given.file.option->excludes(given.env.option);
@@ -178,9 +198,10 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
                     decrypt ? "The plaintext is UTF-8; write it in the locale's charset"
                             : "The input is text in the locale's charset; encrypt its UTF-8 form "
                               "(text not valid in it is refused)");
-  if (!decrypt)
-    command->add_flag("--lenient", options.lenient,
-                      "With --utf8, convert invalid text as the library does (U+FFFD)");
+  command->add_flag("--lenient", options.lenient,
+                    decrypt ? "With --utf8, convert invalid UTF-8 (U+FFFD) and characters the "
+                              "locale's charset lacks (transliterated) as the library does"
+                            : "With --utf8, convert invalid text as the library does (U+FFFD)");
   command->add_flag("-f,--force", options.force,
                     "Replace an existing output file even where it is read-only to you");
   command->add_flag(
@@ -196,7 +217,7 @@ CLI::App *AddAesCommand(CLI::App &app, bool decrypt, AesOptions &options, KeyOpt
     options.key.file = given.file.get();
     options.key.env = given.env.get();
     const std::optional<std::string> format = given.format.get();
-    options.key.format = !format          ? KeyFormat::Checked
+    options.key.format = !format            ? KeyFormat::Checked
                          : *format == "hex" ? KeyFormat::Hex
                                             : KeyFormat::Raw;
     options.key.quiet = options.quiet;
@@ -267,9 +288,49 @@ std::vector<std::string> Arguments(int argc, char **argv) {
   RequireKnownCommand(args[0]);
   if (args[0] != "help") return args;
   if (args.size() > 2) throw UsageError("help takes at most one command");
-  if (args.size() == 2) RequireKnownCommand(args[1]);
-  return args.size() == 2 && args[1] != "help" ? std::vector<std::string>{args[1], "--help"}
-                                               : std::vector<std::string>{"--help"};
+  if (args.size() == 1) return {"--help"};
+  if (args[1] == "--help" || args[1] == "-h") return {"help", "--help"};
+  RequireKnownCommand(args[1]);
+  return {args[1], "--help"};
+}
+
+// The top-level help's list of what each command takes, made from the
+// commands' own options.
+std::string CommandOptions(const CLI::App &app) {
+  std::string text = "Options of the commands (sealwort help COMMAND tells more):\n";
+  for (const CLI::App *command : app.get_subcommands([](const CLI::App *) { return true; })) {
+    std::string line;
+    for (const CLI::Option *option : command->get_options()) {
+      if (option->get_positional() || option->get_group().empty() || option->get_name() == "--help")
+        continue;
+      std::string spelled;
+      for (const std::string &spelling : Spellings(*option))
+        spelled += (spelled.empty() ? "" : ",") + spelling;
+      if (!ValueName(*option).empty()) spelled += " " + ValueName(*option);
+      line += (line.empty() ? "" : "  ") + spelled;
+    }
+    if (line.empty()) continue;
+    text += "  " + command->get_name() + std::string(14 - command->get_name().size(), ' ');
+    // Wrapped under the command's name, within 100 columns.
+    std::size_t column = 16;
+    for (std::size_t at = 0; at < line.size();) {
+      std::size_t end = line.find("  ", at);
+      if (end == std::string::npos) end = line.size();
+      const std::string piece = line.substr(at, end - at);
+      if (column > 16 && column + 2 + piece.size() > 100) {
+        text += "\n" + std::string(16, ' ');
+        column = 16;
+      } else if (column > 16) {
+        text += "  ";
+        column += 2;
+      }
+      text += piece;
+      column += piece.size();
+      at = end == line.size() ? end : end + 2;
+    }
+    text += "\n";
+  }
+  return text;
 }
 
 // Help, the version and info go to standard output like any result, and
@@ -283,7 +344,7 @@ int Print(const std::string &text) {
 
 int Run(int argc, char **argv) {
   CLI::App app{"Sealwort: password message encryption and AES-256-CBC.", "sealwort"};
-  app.footer(kExamples);
+  app.formatter(std::make_shared<PlainFormatter>());
   app.set_version_flag("--version", "sealwort " SEALWORT_VERSION);
   app.require_subcommand(1);
   MessageOptions encrypt, decrypt;
@@ -296,13 +357,18 @@ int Run(int argc, char **argv) {
   AddAesCommand(app, true, aesDecrypt, aesDecryptGiven);
   std::string info;
   app.add_subcommand("info", "Show the version and the build settings that fix the formats")
-      ->callback([&info] { info = Info(); });
-  app.add_subcommand("help", "Show the help of the command, or of one subcommand");
+      ->callback([&info] { info = Info(); })
+      ->footer("Example:\n  sealwort info");
+  app.add_subcommand("help", "Show the help of the command, or of one subcommand")
+      ->footer("Examples:\n  sealwort help\n  sealwort help aes-encrypt");
+  // Set once the commands are there, so that none inherits it.
+  app.footer(CommandOptions(app) + "\n" + kExamples);
 
   std::vector<std::string> args = Arguments(argc, argv);
   if (args.size() == 1 && (args[0] == "--generate-man" || args[0] == "--generate-completion"))
-    return Print(args[0] == "--generate-man" ? ManPage(app, SEALWORT_VERSION, SEALWORT_RELEASE_DATE)
-                                             : BashCompletion(app));
+    return Print(args[0] == "--generate-man"
+                     ? ManPage(app, SEALWORT_VERSION, SEALWORT_RELEASE_DATE)
+                     : BashCompletion(app, {{"--key-format", kKeyFormats}}));
   std::reverse(args.begin(), args.end());  // as CLI11 takes them
   try {
     app.parse(args);
@@ -321,7 +387,9 @@ int Run(int argc, char **argv) {
       throw UsageError(std::string(e.what()) + " (see sealwort --help)");
     std::ostringstream out, err;
     app.exit(e, out, err);
-    return Print(out.str());
+    std::string help = out.str();
+    if (!help.empty() && help.back() != '\n') help += '\n';
+    return Print(help);
   }
   return info.empty() ? 0 : Print(info);
 }

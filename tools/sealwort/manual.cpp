@@ -43,20 +43,29 @@ std::string OptionLine(const CLI::Option &option) {
     line += (line.empty() ? "" : ", ") + std::string("\\fB\\-") + name + "\\fR";
   for (const std::string &name : option.get_lnames())
     line += (line.empty() ? "" : ", ") + std::string("\\fB\\-\\-") + Roff(name) + "\\fR";
-  if (option.get_type_size_max() > 0 && !option.get_type_name().empty())
-    line += " \\fI" + Roff(option.get_type_name()) + "\\fR";
+  if (option.get_type_size_max() > 0 && !ValueName(option).empty())
+    line += " \\fI" + Roff(ValueName(option)) + "\\fR";
   return line;
 }
 
-// A footer's "Examples:" lines, each an example of its own.
+// A footer's "Examples:" lines, each an example of its own, up to a blank
+// line; what follows it is a paragraph of prose.
 void Examples(std::ostringstream &out, const std::string &footer) {
   std::istringstream lines(footer);
   std::string line;
+  bool prose = false;
   out << ".PP\nExamples:\n";
   while (std::getline(lines, line)) {
     const auto start = line.find_first_not_of(' ');
-    if (start == std::string::npos || line.compare(start, 9, "Examples:") == 0) continue;
-    out << ".PP\n.RS 4\n.nf\n" << Roff(line.substr(start)) << "\n.fi\n.RE\n";
+    if (start == std::string::npos) {
+      if (!prose) out << ".PP\n";
+      prose = true;
+      continue;
+    }
+    if (prose)
+      out << Roff(line.substr(start)) << "\n";
+    else if (line.compare(start, 9, "Examples:") != 0)
+      out << ".PP\n.RS 4\n.nf\n" << Roff(line.substr(start)) << "\n.fi\n.RE\n";
   }
 }
 
@@ -108,6 +117,16 @@ which reads and writes the AES files given the key block and IV that
 
 }  // namespace
 
+std::string ValueName(const CLI::Option &option) {
+  const std::string name = option.get_type_name();
+  return name.substr(0, name.find(':'));
+}
+
+std::string PlainFormatter::make_option_opts(const CLI::Option *option) const {
+  if (option->get_type_size() == 0 || ValueName(*option).empty()) return "";
+  return " " + ValueName(*option);
+}
+
 std::vector<std::string> Spellings(const CLI::Option &option) {
   std::vector<std::string> spellings;
   for (const std::string &name : option.get_snames()) spellings.push_back("-" + name);
@@ -152,8 +171,14 @@ std::string ManPage(const CLI::App &app, const std::string &version, const std::
   return out.str();
 }
 
-std::string BashCompletion(const CLI::App &app) {
-  std::string commands, files, names, values, cases;
+std::string BashCompletion(const CLI::App &app, const Choices &choices) {
+  std::string commands, files, names, values, cases, words;
+  for (const auto &[spelling, choice] : choices) {
+    std::string list;
+    for (const std::string &word : choice) list += (list.empty() ? "" : " ") + word;
+    words += "    " + spelling + ")\n      mapfile -t COMPREPLY < <(compgen -W \"" + list +
+             "\" -- \"$cur\"); return ;;\n";
+  }
   for (const CLI::App *command : Commands(app)) {
     commands += " " + command->get_name();
     std::string options;
@@ -165,10 +190,10 @@ std::string BashCompletion(const CLI::App &app) {
       }
       // Every option that takes a value names it (FILE, NAME, HEX, ...);
       // a flag names none, and after it anything completes.
-      const bool takesValue = !option->get_type_name().empty();
-      std::string &kind = option->get_type_name() == "FILE"   ? files
-                          : option->get_type_name() == "NAME" ? names
-                                                              : values;
+      const bool takesValue = !ValueName(*option).empty();
+      std::string &kind = ValueName(*option) == "FILE"   ? files
+                          : ValueName(*option) == "NAME" ? names
+                                                         : values;
       for (const std::string &spelling : Spellings(*option)) {
         options += (options.empty() ? "" : " ") + spelling;
         const std::string pattern = "|" + kind + "|";
@@ -203,9 +228,8 @@ std::string BashCompletion(const CLI::App &app) {
          "  # After --, no word is an option.\n"
          "  for ((i = 2; i < COMP_CWORD; ++i)); do [ \"${COMP_WORDS[i]}\" = -- ] && ended=1; done\n"
          "  [ \"$ended\" = 1 ] && prev=\n"
-         "  case $prev in\n"
-         "    " +
-         files +
+         "  case $prev in\n" +
+         words + "    " + files +
          ")\n"
          "      compopt -o filenames 2> /dev/null\n"
          "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n"

@@ -76,7 +76,9 @@ struct Batch {
 // Gives out what each record made, in order.
 class MessageRun {
  public:
-  MessageRun(const MessageOptions &options, Output &out) : options_(options), out_(out) {}
+  // `flushEach`: what each call gives is written out before it returns.
+  MessageRun(const MessageOptions &options, Output &out, bool flushEach)
+      : options_(options), out_(out), flushEach_(flushEach) {}
 
   // `argument`: the message given as an argument, whose failure ends the
   // run whatever -k says.
@@ -104,6 +106,7 @@ class MessageRun {
       }
       if (record == count) {
         writeUpTo(start);
+        if (flushEach_) out_.Flush();
         if (results.error) std::rethrow_exception(results.error);
         return;
       }
@@ -121,6 +124,7 @@ class MessageRun {
  private:
   const MessageOptions &options_;
   Output &out_;
+  bool flushEach_;
   long records_ = 0, failed_ = 0;
 };
 
@@ -250,9 +254,13 @@ void RunMessage(const MessageOptions &options) {
   }
   Output out("-", inputs);
   MessagePass pass(options, password.value);
-  MessageRun run(options, out);
+  // A terminal, or a pipe read as it is written, sees each line's result
+  // once the line is read: records are then taken one at a time.
+  const bool lines = options.lineBuffered || out.isTerminal();
+  MessageRun run(options, out, lines);
   if (!fromStdin) {
-    if (options.text->empty()) throw UsageError("the text is empty");
+    if (options.text->empty())
+      throw UsageError(options.decrypt ? "empty ciphertext" : "empty message");
     std::string text = *options.text;
     MessageRecord record;
     record.text = text.data();
@@ -261,7 +269,10 @@ void RunMessage(const MessageOptions &options) {
     pass.Run(record, results);
     run.Give(results, true);
   } else {
-    RunRecords(*in, options, pass, run, options.threads != 0 ? options.threads : AvailableCores());
+    RunRecords(*in, options, pass, run,
+               lines                  ? 1
+               : options.threads != 0 ? options.threads
+                                      : AvailableCores());
   }
   out.Commit();
   run.Finish();

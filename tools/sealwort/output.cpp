@@ -187,10 +187,15 @@ void Output::Write(const void *data, std::size_t length) {
 
 void Output::Flush() {
   if (buffer_.empty()) return;
-  std::vector<char> pending;
-  pending.swap(buffer_);
-  buffer_.reserve(kBufferSize);
-  WriteOut(pending.data(), pending.size());
+  // What failed to be written is not tried again; the room is kept for a
+  // flush after every line.
+  try {
+    WriteOut(buffer_.data(), buffer_.size());
+  } catch (...) {
+    buffer_.clear();
+    throw;
+  }
+  buffer_.clear();
 }
 
 void Output::PutInPlace() {

@@ -26,6 +26,7 @@ bool g_closedAtStart[3];
 char g_pathToRemove[PATH_MAX];
 int g_terminalFd = -1;
 termios g_terminalSettings;
+termios g_quietSettings;
 
 // Every signal whose default ends the process and that a handler can
 // catch, the ones a fault raises (SEGV, BUS, ...) included; the real-time
@@ -45,11 +46,14 @@ void ForEachSignal(Each each) {
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
 }
 
-// All of them, as one set: what the handler and the guarded changes block.
+// All of them, as one set, with the stop and the continue: what the
+// handlers and the guarded changes block.
 sigset_t HandledSignals() {
   sigset_t all;
   sigemptyset(&all);
   ForEachSignal([&all](int s) { sigaddset(&all, s); });
+  sigaddset(&all, SIGTSTP);
+  sigaddset(&all, SIGCONT);
   return all;
 }
 
@@ -70,6 +74,28 @@ void OnSignal(int signal) {
   if (g_pathToRemove[0] != '\0') unlink(g_pathToRemove);
   ::signal(signal, SIG_DFL);
   raise(signal);
+}
+
+// A stop gives the shell back the terminal as it was; the stop itself is
+// the default action, taken here, and the handler runs on once continued.
+void OnStop(int signal) {
+  if (g_terminalFd >= 0) tcsetattr(g_terminalFd, TCSANOW, &g_terminalSettings);
+  ::signal(signal, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+// The shell sets the terminal its own way while the process is stopped
+// (echo on): the echo goes off again before the typing goes on.
+void OnContinue(int) {
+  if (g_terminalFd >= 0) tcsetattr(g_terminalFd, TCSANOW, &g_quietSettings);
 }
 
 // Runs `change` with the handled signals blocked.
@@ -113,6 +139,16 @@ void SetUpProcess() {
     action.sa_flags = 0;
     sigaction(s, &action, nullptr);
   });
+  for (const int s : {SIGTSTP, SIGCONT}) {
+    struct sigaction action {};
+    sigaction(s, nullptr, &action);
+    if (action.sa_handler == SIG_IGN) continue;
+    action.sa_handler = s == SIGTSTP ? OnStop : OnContinue;
+    sigemptyset(&action.sa_mask);
+    // A stop and a continue interrupt no read or write in progress.
+    action.sa_flags = SA_RESTART;
+    sigaction(s, &action, nullptr);
+  }
 }
 
 bool WasClosed(int fd) { return fd >= 0 && fd < 3 && g_closedAtStart[fd]; }
@@ -131,10 +167,11 @@ void RemoveOnSignal(const char *path) {
   });
 }
 
-void RestoreOnSignal(int fd, const termios *settings) {
-  Guarded([fd, settings] {
+void RestoreOnSignal(int fd, const termios *settings, const termios *quiet) {
+  Guarded([fd, settings, quiet] {
     g_terminalFd = settings != nullptr ? fd : -1;
     if (settings != nullptr) g_terminalSettings = *settings;
+    g_quietSettings = quiet != nullptr ? *quiet : g_terminalSettings;
   });
 }
 

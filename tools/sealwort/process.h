@@ -22,8 +22,9 @@ void WarnIfNoLocale(bool quiet);
 bool WasClosed(int fd);
 
 // What a signal must undo while it is set; nullptr clears it.  The path is
-// copied.
+// copied.  A terminal's `settings` come back when a signal ends the process
+// or stops it (Ctrl-Z), and `quiet` again when it is continued (fg).
 void RemoveOnSignal(const char *path);
-void RestoreOnSignal(int fd, const termios *settings);
+void RestoreOnSignal(int fd, const termios *settings, const termios *quiet = nullptr);
 
 }  // namespace sealwort::cli

@@ -140,10 +140,13 @@ SecretText DecodeHex(std::string_view hex, const std::string &what) {
 
 Secret ReadKey(const SecretSource &source, bool stdinTaken) {
   Secret secret;
+  std::string from;  // where the key came from, for a refusal
   if (source.hex) {
+    from = "--key-hex";
     secret.value = DecodeHex(*source.hex, "--key-hex");
   } else if (source.env) {
-    secret.value = DecodeHex(FromEnvironment(*source.env, "--key-env"), "--key-env " + *source.env);
+    from = "--key-env " + *source.env;
+    secret.value = DecodeHex(FromEnvironment(*source.env, "--key-env"), from);
   } else if (source.file) {
     RequireFileName(*source.file, "--key-file");
     Input in(*source.file);
@@ -157,7 +160,8 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
     Wipe(bytes, sizeof bytes);
     secret.file = in.id();
     secret.fileName = in.name();
-    if (n == 0) throw UsageError("the key file " + in.name() + " is empty");
+    from = "the key file " + in.name();
+    if (n == 0) throw UsageError(from + " is empty");
     if (source.format == KeyFormat::Hex) {
       std::string_view digits = secret.value.view();
       if (!digits.empty() && digits.back() == '\n') digits.remove_suffix(1);
@@ -166,15 +170,16 @@ Secret ReadKey(const SecretSource &source, bool stdinTaken) {
     } else if (source.format == KeyFormat::Checked) {
       RefuseText(secret.value.view(), in.name());
     }
-    if (secret.value.size() > kMaxKeyBytes)
+    // An endless file is cut where it was read: its length is not known.
+    if (n == sizeof bytes)
       throw UsageError("the key file " + in.name() + " is longer than " +
                        std::to_string(kMaxKeyBytes) + " bytes");
   } else {
     throw UsageError("a key is needed: --key-hex, --key-file or --key-env");
   }
   if (secret.value.size() > kMaxKeyBytes)
-    throw UsageError("the key has " + std::to_string(secret.value.size()) + " bytes; at most " +
-                     std::to_string(kMaxKeyBytes) + " are allowed");
+    throw UsageError(from + ": key is " + std::to_string(secret.value.size()) +
+                     " bytes; the longest is " + std::to_string(kMaxKeyBytes));
   return secret;
 }
 

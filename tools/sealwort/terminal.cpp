@@ -40,15 +40,22 @@ class Terminal {
     if (tcgetattr(fd_, &saved_) == 0) {
       termios quiet = saved_;
       quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-      RestoreOnSignal(fd_, &saved_);
+      RestoreOnSignal(fd_, &saved_, &quiet);
       quiet_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
       if (!quiet_) RestoreOnSignal(fd_, nullptr);
     }
   }
 
   void Write(const char *text) {
-    if (const int error = WriteAll(fd_, text, std::strlen(text)))
-      ThrowSystemError("cannot write to the terminal", error);
+    int error = WriteAll(fd_, text, std::strlen(text));
+    // A terminal opened for reading alone (< /dev/tty) is written through
+    // the process's own.
+    if (error == EBADF && !owned_) {
+      const int tty = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      error = tty < 0 ? errno : WriteAll(tty, text, std::strlen(text));
+      if (tty >= 0) close(tty);
+    }
+    if (error) ThrowSystemError("cannot write to the terminal", error);
   }
 
   // With `newline`, the line break the echo kept off is written back.
@@ -80,7 +87,8 @@ bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
 SecretText ReadTerminalLine(int fd) {
   Terminal terminal(fd);
-  SecretText line = terminal.ReadLine(false);
+  terminal.Write("Password: ");
+  SecretText line = terminal.ReadLine();
   if (line.empty()) throw UsageError("the password is empty");
   return line;
 }

@@ -13,7 +13,7 @@ SecretText AskPassword(bool confirm);
 bool IsTerminal(int fd);
 
 // One line typed at the terminal `fd` (standard input given as the password
-// file), with its echo off as for AskPassword, and no prompt.
+// file), prompted for on it, with its echo off as for AskPassword.
 SecretText ReadTerminalLine(int fd);
 
 }  // namespace sealwort::cli

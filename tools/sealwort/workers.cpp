@@ -4,20 +4,21 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
+#include "cpu_quota.h"
+
 namespace sealwort::cli {
-
-namespace {
-
-}  // namespace
 
 unsigned AvailableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = sched_getaffinity(0, sizeof set, &set) == 0
+                             ? static_cast<unsigned>(std::max(1, CPU_COUNT(&set)))
+                             : std::max(1u, std::thread::hardware_concurrency());
+  const std::optional<unsigned> quota = CgroupCpuLimit();
+  return quota ? std::max(1u, std::min(cores, *quota)) : cores;
 }
 
 Workers::Workers(unsigned count) {

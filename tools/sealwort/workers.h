@@ -18,7 +18,8 @@ namespace sealwort::cli {
 // The workers' name, as the system shows it.
 inline constexpr char kThreadName[] = "sealwort-worker";
 
-// The processors this process may run on (sched_getaffinity), at least 1.
+// The processors this process may run on (sched_getaffinity), within its
+// cgroup's CPU quota, at least 1.
 unsigned AvailableCores();
 
 class Workers {

@@ -1,7 +1,8 @@
 // A TypeScript program of a package user, checked with tsc --strict: the
 // ES module's declarations as a caller uses them, and what they refuse.
 import {
-  aesDecrypt, aesEncrypt, decryptMessage, encryptMessage, MAX_KEY_LENGTH, ready, SealwortError,
+  aesDecrypt, aesEncrypt, decryptMessage, encryptMessage, loadWasm, MAX_KEY_LENGTH, ready,
+  SealwortError,
   type DecryptOptions, type SealwortErrorCode,
 } from 'sealwort';
 
@@ -15,12 +16,17 @@ try {
   if (error instanceof SealwortError) code = error.code;
 }
 const key = new Uint8Array(MAX_KEY_LENGTH);
-const bytes: Uint8Array = aesDecrypt(aesEncrypt('data', key), key);
+const sealed = aesEncrypt('data', key);
+// A result's buffer is an ArrayBuffer, which the functions take back.
+const bytes: Uint8Array = aesDecrypt(sealed.buffer, key);
 // What the declarations refuse; never run.
 export function refusedByTheTypes(): void {
   // @ts-expect-error a number is no message
   encryptMessage(42);
   // @ts-expect-error AES ciphertext is bytes
   aesDecrypt('text', key);
+  // @ts-expect-error an encoding goes in the options
+  aesEncrypt('data', key, 'cp1252');
+  void loadWasm(new URL('https://example.invalid/sealwort.wasm'));
 }
 console.log(cipher, code, bytes.length);

@@ -6,23 +6,27 @@
 // "POSIX" locales of a host that never called setlocale) counts as UTF-8,
 // as modern runtimes take it.  UTF-8 to UTF-8 needs no conversion: valid
 // text is its own, and invalid text has each maximal invalid subsequence
-// replaced by U+FFFD.  Into another character set, UTF-8 is made valid
-// first; through iconv, a character the target lacks becomes its
-// transliteration or '?'.  From another character set, an invalid byte
-// becomes U+FFFD.
+// replaced by U+FFFD.  Into another character set, each maximal
+// ill-formed subpart is what U+FFFD is there; through iconv, a character
+// of the BMP the target lacks becomes its transliteration, or one '?'
+// where it has none or it is nothing.  From another character set, an
+// invalid byte becomes U+FFFD.
 #include <errno.h>
 #include <iconv.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "encoding/conversion_failure.h"
 #include "encoding/local_charset.h"
+#include "encoding/posix/substitution_cache.h"
 #include "encoding/posix/windows_codepages.h"
 #include "encoding/text_backend.h"
 #include "encoding/utf8.h"
@@ -170,6 +174,146 @@ void Run(iconv_t cd, const char *in, std::size_t count, std::size_t expected, Ho
   out.resize(used);
 }
 
+// Where the next TAG character (U+E0000-U+E007F) starts at or after
+// `from`, or `count`.
+std::size_t NextTagCharacter(const unsigned char *s, std::size_t from, std::size_t count) {
+  while (from + 4 <= count) {
+    const void *found = std::memchr(s + from, 0xF3, count - from - 3);
+    if (found == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char *>(found) - s);
+    if (s[at + 1] == 0xA0 && (s[at + 2] == 0x80 || s[at + 2] == 0x81) && (s[at + 3] & 0xC0) == 0x80)
+      return at;
+    from = at + 1;
+  }
+  return count;
+}
+
+char32_t Decode(const unsigned char *s, std::size_t n) {
+  if (n == 1) return s[0];
+  if (n == 2) return (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
+  if (n == 3) return (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
+  return (s[0] & 0x07u) << 18 | (s[1] & 0x3Fu) << 12 | (s[2] & 0x3Fu) << 6 | (s[3] & 0x3Fu);
+}
+
+// What stands, in one conversion from UTF-8, for what the strict converter
+// refuses: for a character the target lacks, its transliteration, or one
+// '?' where there is none or it is nothing (a combining mark); for a
+// character outside the BMP, "??", one default character per UTF-16 unit
+// as Windows gives it; for each maximal ill-formed subpart, what U+FFFD
+// is in the target.  Each BMP character is transliterated once and then
+// taken from the cache, and characters already met are replaced here, in
+// a row, without going back to iconv for each.
+class Substitutes {
+ public:
+  explicit Substitutes(const char *charset) : charset_(charset) {}
+
+  // Where the next TAG character that the target lacks starts, at or after
+  // `from`, or `count`: glibc's iconv drops such a character without a
+  // word, so the conversion stops before each and gives "??" for it.
+  std::size_t NextLackedTag(const unsigned char *s, std::size_t from, std::size_t count) {
+    for (;;) {
+      const std::size_t at = NextTagCharacter(s, from, count);
+      if (at == count || Lacks(s + at)) return at;
+      from = at + 4;
+    }
+  }
+
+  Substitution At(const unsigned char *at, std::size_t left) {
+    text_.clear();
+    std::size_t span = 0;
+    for (;;) {
+      std::size_t subpart = 0;
+      const std::size_t n = SequenceLength(at + span, left - span, &subpart);
+      if (n == 0) {
+        text_.append(Of(0xFFFD, reinterpret_cast<const unsigned char *>(kReplacement),
+                        sizeof kReplacement - 1));
+        span += subpart;
+      } else if (n == 4) {
+        // Beyond the first, one that the target may have: iconv's to say.
+        if (span > 0) break;
+        text_.append("??");
+        span += 4;
+      } else {
+        const char32_t scalar = Decode(at + span, n);
+        std::string_view known = cache_.Find(scalar);
+        // The first iconv refused; another one the target may have.
+        if (known.empty() && (span == 0 || Learn(scalar, at + span, n)))
+          known = Of(scalar, at + span, n);
+        if (known.empty()) break;
+        text_.append(known);
+        span += n;
+      }
+      if (span == left) break;
+    }
+    return Substitution{span, text_};
+  }
+
+ private:
+  // Whether the target lacks the TAG character at `at`: whether a
+  // converter of its own, which leaves the call's converter in its
+  // state, gives nothing for it.
+  bool Lacks(const unsigned char *at) {
+    std::int8_t &known = tags_[(at[2] & 1) << 6 | (at[3] & 0x3F)];
+    if (known == 0) {
+      const ConverterPool::Lease alone = g_converters.Take(charset_, kUtf8);
+      char bytes[16];
+      char *in = const_cast<char *>(reinterpret_cast<const char *>(at)), *out = bytes;
+      std::size_t inLeft = 4, outLeft = sizeof bytes;
+      const bool converted =
+          iconv(alone.get(), &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+          iconv(alone.get(), nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+      known = converted && out == bytes ? 1 : -1;
+    }
+    return known > 0;
+  }
+
+  // What stands for the character `utf8[0, n)` that the target lacks.
+  std::string_view Of(char32_t scalar, const unsigned char *utf8, std::size_t n) {
+    const std::string_view known = cache_.Find(scalar);
+    if (!known.empty()) return known;
+    bool exact = false;
+    cache_.Add(scalar, Transliterated(utf8, n, &exact));
+    return cache_.Find(scalar);
+  }
+
+  // Whether the target lacks the character `utf8[0, n)`, which is then in
+  // the cache: whether transliterating it gives something else than the
+  // character itself (a character the target has converts exactly, and
+  // iconv counts no irreversible conversion).
+  bool Learn(char32_t scalar, const unsigned char *utf8, std::size_t n) {
+    bool exact = false;
+    const std::string text = Transliterated(utf8, n, &exact);
+    if (exact) return false;
+    cache_.Add(scalar, text);
+    return true;
+  }
+
+  // The character `utf8[0, n)` transliterated, or '?' where that fails or
+  // gives nothing; `*exact`: converted as it is.
+  std::string Transliterated(const unsigned char *utf8, std::size_t n, bool *exact) {
+    if (translit_ == nullptr)
+      translit_.reset(
+          new ConverterPool::Lease(g_converters.Take(std::string(charset_) + "//TRANSLIT", kUtf8)));
+    const iconv_t cd = translit_->get();
+    char bytes[256];
+    char *in = const_cast<char *>(reinterpret_cast<const char *>(utf8)), *out = bytes;
+    std::size_t inLeft = n, outLeft = sizeof bytes;
+    const std::size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
+    const bool converted = result != static_cast<std::size_t>(-1) &&
+                           iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    if (!converted) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    *exact = converted && result == 0 && out != bytes;
+    if (!converted || out == bytes) return "?";
+    return std::string(bytes, static_cast<std::size_t>(out - bytes));
+  }
+
+  const char *charset_;
+  SubstitutionCache cache_;
+  std::unique_ptr<ConverterPool::Lease> translit_;
+  std::int8_t tags_[128] = {};  // 1: lacked, -1: not, 0: not asked yet
+  std::string text_;
+};
+
 }  // namespace
 
 Converted LocalToUtf8(const char *source, std::size_t count) {
@@ -195,52 +339,79 @@ Converted Utf8ToLocal(const char *source, std::size_t count) {
     const Converted utf8 = WellFormedUtf8(source, count);
     return FromWellFormedUtf8(*page, utf8.view().data(), utf8.view().size());
   }
-  HostBuffer out;
   // Strict iconv, which stops at an ill-formed sequence and at what the
-  // target lacks: most text has neither and runs at iconv's full speed,
-  // with no repair pass before it (and no transliteration, which is slower
-  // on every character).  Each maximal ill-formed subpart becomes what
-  // U+FFFD is in the target, as after a repair; a character the target
-  // lacks is given as the transliteration makes it.
+  // target lacks: text that has neither goes through at iconv's full
+  // speed, with no repair pass before it (and no transliteration, which is
+  // slower on every character).  iconv is given the text in pieces: where
+  // it stops, it has already read ahead through as much of its piece as
+  // its buffers hold, so a piece is kept short after a stop and doubles
+  // while none comes.
+  const auto *s = reinterpret_cast<const unsigned char *>(source);
   const ConverterPool::Lease cd = g_converters.Take(charset, kUtf8);
-  // Text shrinks out of UTF-8, or keeps its length.
-  std::size_t subpart = 0;
-  std::string one, replacement;
-  const auto asTransliterated = [&](const unsigned char *at, std::size_t n) {
-    HostBuffer piece;
-    const ConverterPool::Lease again =
-        g_converters.Take(std::string(charset) + "//TRANSLIT", kUtf8);
-    Run(again.get(), reinterpret_cast<const char *>(at), n, 8, piece,
-        [](const unsigned char *, std::size_t rest, bool) {
-          return Substitution{rest, "?"};
-        });
-    return std::string(piece.data(), piece.size());
+  Substitutes substitutes(charset);
+  HostBuffer out(count + 16);  // text shrinks out of UTF-8, or keeps its length
+  std::size_t used = 0;
+  const auto put = [&](std::string_view text) {
+    if (out.size() - used < text.size()) out.resize(out.size() * 2 + text.size());
+    std::memcpy(out.data() + used, text.data(), text.size());
+    used += text.size();
   };
-  Run(cd.get(), source, count, count + 16, out,
-      [&](const unsigned char *at, std::size_t left, bool) {
-        const std::size_t n = SequenceLength(at, left, &subpart);
-        if (n == 0) {
-          if (replacement.empty())
-            replacement = asTransliterated(reinterpret_cast<const unsigned char *>(kReplacement),
-                                           sizeof kReplacement - 1);
-          return Substitution{subpart, replacement};
+  constexpr std::size_t kShortest = 4, kLongest = 16384;
+  std::size_t piece = kLongest;
+  std::size_t tag = substitutes.NextLackedTag(s, 0, count);
+  for (std::size_t at = 0; at < count;) {
+    if (at == tag) {
+      put("??");
+      at += 4;
+      tag = substitutes.NextLackedTag(s, at, count);
+      continue;
+    }
+    std::size_t end = tag - at <= piece ? tag : at + piece;
+    char *in = const_cast<char *>(source + at);
+    std::size_t inLeft = end - at;
+    for (;;) {
+      char *target = out.data() + used;
+      std::size_t targetLeft = out.size() - used;
+      const std::size_t result = iconv(cd.get(), &in, &inLeft, &target, &targetLeft);
+      used = out.size() - targetLeft;
+      if (result != static_cast<std::size_t>(-1)) {
+        at = end;
+        piece = std::min(piece * 2, kLongest);
+        break;
+      }
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+        continue;
+      }
+      // EILSEQ, or EINVAL for a sequence an end cuts short: the piece's
+      // end is moved past a sequence it cuts.
+      const std::size_t stop = static_cast<std::size_t>(in - source);
+      if (errno == EINVAL && end < tag) {
+        std::size_t subpart = 0;
+        const std::size_t n = SequenceLength(s + stop, tag - stop, &subpart);
+        if (stop + (n != 0 ? n : subpart) > end) {
+          end = stop + (n != 0 ? n : subpart);
+          inLeft = end - stop;
+          continue;
         }
-        // Windows gives a character outside the BMP one default
-        // character for each of its two UTF-16 units.
-        if (n == 4) return Substitution{4, "??"};
-        one = asTransliterated(at, n);
-        return Substitution{n, one};
-      });
-  // Transliteration may render a character as nothing (a combining mark,
-  // say).  Text made only of such characters becomes one '?' each rather
-  // than nothing, which would read as a failed conversion.
-  if (out.size() == 0) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < count; ++i)
-      characters += (static_cast<unsigned char>(source[i]) & 0xC0) != 0x80;
-    out.resize(characters);
-    std::memset(out.data(), '?', characters);
+      }
+      const Substitution with = substitutes.At(s + stop, tag - stop);
+      put(with.text);
+      at = stop + with.span;
+      piece = kShortest;
+      break;
+    }
   }
+  // What a converter that holds state still keeps back.
+  for (;;) {
+    char *target = out.data() + used;
+    std::size_t targetLeft = out.size() - used;
+    const std::size_t result = iconv(cd.get(), nullptr, nullptr, &target, &targetLeft);
+    used = out.size() - targetLeft;
+    if (result != static_cast<std::size_t>(-1) || errno != E2BIG) break;
+    out.resize(out.size() * 2);
+  }
+  out.resize(used);
   return Converted::Owning(std::move(out));
 }
 

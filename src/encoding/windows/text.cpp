@@ -15,6 +15,7 @@
 
 #include "encoding/conversion_failure.h"
 #include "encoding/text_backend.h"
+#include "encoding/windows/default_char_pairs.h"
 
 namespace sealwort::encoding {
 
@@ -54,6 +55,8 @@ HostBuffer FromWide(UINT to, const std::vector<WCHAR> &wide) {
 // a lead byte as its trail even where it cannot be one (81 20 in 932 loses
 // the space): where the whole text does not convert strictly, it goes a
 // character at a time, and a lead byte without a valid trail is U+FFFD.
+// A pair that the code page's table maps to its default character, which
+// the strict conversion refuses too, is what kernel32 gives without it.
 std::vector<WCHAR> DoubleByteToWide(UINT from, const char *source, std::size_t count) {
   const int length = Length(count);
   if (::MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, source, length, nullptr, 0) > 0)
@@ -69,6 +72,12 @@ std::vector<WCHAR> DoubleByteToWide(UINT from, const char *source, std::size_t c
                         : 0;
       if (n > 0) {
         wide.insert(wide.end(), pair, pair + n);
+        i += 2;
+      } else if (i + 1 < count &&
+                 SealwortIsDefaultCharPair(from, lead, static_cast<BYTE>(source[i + 1]))) {
+        if (::MultiByteToWideChar(from, 0, source + i, 2, pair, 2) != 1)
+          throw ConversionFailure("MultiByteToWideChar failed");
+        wide.push_back(pair[0]);
         i += 2;
       } else {
         wide.push_back(0xFFFD);

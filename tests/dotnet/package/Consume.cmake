@@ -1,0 +1,35 @@
+# cmake -P: restores the test project from CONFIG's sources (the freshly
+# packed Sealwort and the test packages), then runs `dotnet test`, and
+# prints the edge rows it skipped by name.
+foreach(_name DOTNET PROJECT CONFIG VERSION WORK_DIR HOME_DIR)
+  if(NOT DEFINED ${_name})
+    message(FATAL_ERROR "Consume.cmake needs -D${_name}=...")
+  endif()
+endforeach()
+set(ENV{DOTNET_CLI_HOME} "${HOME_DIR}")
+set(ENV{NUGET_PACKAGES} "${HOME_DIR}/packages")
+set(ENV{DOTNET_NOLOGO} 1)
+set(ENV{DOTNET_CLI_TELEMETRY_OPTOUT} 1)
+set(ENV{DOTNET_SKIP_FIRST_TIME_EXPERIENCE} 1)
+set(_skips "${WORK_DIR}/skipped.txt")
+set(ENV{SEALWORT_SKIP_LOG} "${_skips}")
+file(REMOVE "${_skips}")
+# The version was packed again: drop the copy an earlier restore unpacked.
+file(REMOVE_RECURSE "${HOME_DIR}/packages/sealwort")
+
+set(_common --artifacts-path "${WORK_DIR}/artifacts" "-p:SealwortVersion=${VERSION}")
+execute_process(COMMAND "${DOTNET}" restore "${PROJECT}" --configfile "${CONFIG}" ${_common}
+                RESULT_VARIABLE _status)
+if(NOT _status EQUAL 0)
+  message(FATAL_ERROR "dotnet restore ${PROJECT}: exit status ${_status}")
+endif()
+execute_process(COMMAND "${DOTNET}" test "${PROJECT}" --no-restore ${_common} RESULT_VARIABLE _status)
+if(EXISTS "${_skips}")
+  file(STRINGS "${_skips}" _lines)
+  foreach(_line IN LISTS _lines)
+    message(STATUS "${_line}")
+  endforeach()
+endif()
+if(NOT _status EQUAL 0)
+  message(FATAL_ERROR "dotnet test ${PROJECT}: exit status ${_status}")
+endif()
