@@ -120,7 +120,14 @@ def _encode(value: str, name: str, encoding: str) -> bytes:
         raise UnicodeEncodeError(encoding, value, 0, len(value), f"{name}: {error}") from None
 
 
+#: The encoding names already found to be text encodings: the look-up
+#: costs more than a third of a microsecond, a message call a few.
+_TEXT_ENCODINGS = {"utf-8"}
+
+
 def _check_encoding(encoding: object) -> str:
+    if type(encoding) is str and encoding in _TEXT_ENCODINGS:
+        return encoding
     if not isinstance(encoding, str):
         raise TypeError(f"encoding must be str, not {type(encoding).__name__}")
     try:
@@ -130,6 +137,7 @@ def _check_encoding(encoding: object) -> str:
         raise SealwortError(f"encoding {encoding!r} is not a known encoding") from None
     if not text_encoding:
         raise SealwortError(f"encoding {encoding!r} is not a text encoding")
+    _TEXT_ENCODINGS.add(encoding)
     return encoding
 
 
