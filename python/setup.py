@@ -40,4 +40,7 @@ class BdistWheel(bdist_wheel):
         return ("py3", "none", PLATFORM) if LIBRARY and PLATFORM else (python, abi, platform)
 
 
-setup(distclass=PlatformDistribution, cmdclass={"build_py": BuildPy, "bdist_wheel": BdistWheel})
+# Home-page, which pip show prints, is not a field of pyproject.toml's
+# [project]: the same URL as its Homepage (the install test compares them).
+setup(url="https://sealwort.org", distclass=PlatformDistribution,
+      cmdclass={"build_py": BuildPy, "bdist_wheel": BdistWheel})

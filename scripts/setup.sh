@@ -21,7 +21,7 @@ build_packages=(build-essential cmake pkg-config libcrypto++-dev libcli11-dev)
 test_packages=(libgtest-dev libssl-dev libbenchmark-dev locales clang libclang-rt-14-dev
               python3 python3-cryptography-vectors openssl time bsdutils age
               dpkg-dev lintian abigail-tools python3-pytest python3-cryptography
-              python3-build python3-venv python3-setuptools python3-wheel mypy
+              python3-build python3-venv python3-setuptools python3-wheel mypy python3-dask python3-distributed python3-pandas python3-psycopg2
               mono-mcs mono-runtime libmono-i18n-west4.0-cil libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
               debhelper dh-python pybuild-plugin-pyproject python3-all devscripts fakeroot valgrind
               autopkgtest emscripten chromium)

@@ -11,7 +11,9 @@ Bytes and text:
 
 - Data, keys and bytes passwords are bytes-like objects (``bytes``,
   ``bytearray``, ``memoryview``, ...); ``bytes`` and writable buffers are
-  read in place, without a copy.  Anything else is a ``TypeError``.
+  read in place, without a copy.  A key may also be a ``str``, taken as
+  its UTF-8 bytes.  Anything else, a released ``memoryview`` included, is a
+  ``TypeError``.
 - The ``*_utf8`` functions take and give ``str``.  The module converts
   between ``str`` and UTF-8 itself, whatever the process's locale, so their
   ciphertexts are those of the library's UTF-8 forms in a UTF-8 locale;
@@ -19,12 +21,19 @@ Bytes and text:
   ill-formed subpart, as the library makes them.
 - The plain message functions encrypt bytes as they are; given ``str`` they
   encode it with ``encoding`` (UTF-8 unless said otherwise), and a character
-  the encoding lacks raises ``UnicodeEncodeError``, never becomes ``?``.
+  the encoding lacks raises ``UnicodeEncodeError``, never becomes ``?``;
+  a name that is not a text encoding raises :class:`SealwortError`.
   Their decryptions give ``bytes``.
+- A ciphertext ``str`` is its UTF-8 bytes, as if given as bytes: the
+  library's Base64 reads the alphabet's characters and skips the rest,
+  ASCII or not.
 
-Errors: every refusal raises a subclass of :class:`SealwortError` (itself a
-``ValueError``) that names the argument and the reason; lengths are checked
-against the library's limits before any copy or call.
+Errors: every refusal raises :class:`SealwortError` (itself a
+``ValueError``) or a subclass of it, naming the argument and the reason;
+lengths are checked against the library's limits before any copy or call.
+Besides those, only ``TypeError`` (a wrong type), ``UnicodeEncodeError`` (a
+character the encoding lacks, or a lone surrogate in a text) and
+``MemoryError`` leave the module.
 
 The message check: a message ciphertext has no check value, but under the
 right password the decrypted text ends exactly at the last byte the Base64
@@ -40,14 +49,17 @@ decrypted bytes whatever they are, for forensics.
 Every function may be called from any thread.
 """
 import array
+import codecs
 import mmap
 from typing import Optional, Union
 
 from sealwort import _native
 from sealwort._native import AES_MAX_PLAINTEXT, MAX_KEY_LENGTH, MAX_MESSAGE_LENGTH
 
+__version__ = _native.VERSION
+
 __all__ = [
-    "SealwortError", "LimitError", "EmptyInputError", "DecryptionError",
+    "__version__", "SealwortError", "LimitError", "EmptyInputError", "DecryptionError",
     "MAX_KEY_LENGTH", "AES_MAX_PLAINTEXT", "MAX_MESSAGE_LENGTH",
     "encrypt_message", "decrypt_message", "encrypt_message_with_password",
     "decrypt_message_with_password", "encrypt_message_utf8", "decrypt_message_utf8",
@@ -60,6 +72,8 @@ __all__ = [
 BytesLike = Union[bytes, bytearray, memoryview, "array.array[int]", mmap.mmap]
 #: A message, password or ciphertext: bytes-like, or str to be encoded.
 TextLike = Union[str, BytesLike]
+#: An AES key: bytes-like, or str for its UTF-8 bytes.
+KeyLike = Union[str, BytesLike]
 
 
 class SealwortError(ValueError):
@@ -85,11 +99,46 @@ def _view(value: object, name: str) -> memoryview:
         raise TypeError(f"{name} must be a bytes-like object, not str")
     try:
         view = memoryview(value)  # type: ignore[arg-type]
+        if not view.c_contiguous:
+            view = memoryview(view.tobytes())
+        return view.cast("B") if view.format != "B" or view.ndim != 1 else view
     except TypeError:
         raise TypeError(f"{name} must be a bytes-like object, not {type(value).__name__}") from None
-    if not view.c_contiguous:
-        view = memoryview(view.tobytes())
-    return view.cast("B") if view.format != "B" or view.ndim != 1 else view
+    except (ValueError, BufferError) as error:
+        # A released memoryview, a closed mmap: an object with no bytes to read.
+        raise TypeError(f"{name} cannot be read: {error}") from None
+
+
+def _encode(value: str, name: str, encoding: str) -> bytes:
+    """A str in a text encoding; a character it lacks is a UnicodeEncodeError
+    whatever the codec raises."""
+    try:
+        return value.encode(encoding)
+    except UnicodeEncodeError:
+        raise
+    except UnicodeError as error:
+        raise UnicodeEncodeError(encoding, value, 0, len(value), f"{name}: {error}") from None
+
+
+#: The encoding names already found to be text encodings: the look-up
+#: costs more than a third of a microsecond, a message call a few.
+_TEXT_ENCODINGS = {"utf-8"}
+
+
+def _check_encoding(encoding: object) -> str:
+    if type(encoding) is str and encoding in _TEXT_ENCODINGS:
+        return encoding
+    if not isinstance(encoding, str):
+        raise TypeError(f"encoding must be str, not {type(encoding).__name__}")
+    try:
+        # Codecs such as rot13 or hex map bytes to bytes or str to str.
+        text_encoding = getattr(codecs.lookup(encoding), "_is_text_encoding", True)
+    except LookupError:
+        raise SealwortError(f"encoding {encoding!r} is not a known encoding") from None
+    if not text_encoding:
+        raise SealwortError(f"encoding {encoding!r} is not a text encoding")
+    _TEXT_ENCODINGS.add(encoding)
+    return encoding
 
 
 def _check_length(length: int, limit: int, name: str) -> None:
@@ -104,7 +153,7 @@ def _text(value: object, name: str, encoding: str, limit: int = _native.MAX_INPU
     if type(value) is bytes:
         data = value
     elif isinstance(value, str):
-        data = value.encode(encoding)
+        data = _encode(value, name, encoding)
     else:
         view = _view(value, name)
         _check_length(view.nbytes, limit, name)
@@ -125,10 +174,8 @@ def _str(value: object, name: str) -> str:
 
 
 def _ciphertext(value: object) -> bytes:
-    """A message ciphertext: Base64 text, as str or ASCII bytes."""
-    if isinstance(value, str) and not value.isascii():
-        raise SealwortError("ciphertext is not Base64 text: it holds non-ASCII characters")
-    return _text(value, "ciphertext", "ascii")
+    """A message ciphertext: Base64 text, as bytes or as str (its UTF-8)."""
+    return _text(value, "ciphertext", "utf-8")
 
 
 _BASE64_ALPHABET = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
@@ -155,11 +202,11 @@ def _run_text(name: str, *arguments: bytes) -> bytes:
 
 
 def _message(message: object, encoding: str) -> bytes:
-    return _text(message, "message", encoding, MAX_MESSAGE_LENGTH)
+    return _text(message, "message", _check_encoding(encoding), MAX_MESSAGE_LENGTH)
 
 
 def _password(password: object, encoding: str) -> bytes:
-    return _text(password, "password", encoding)
+    return _text(password, "password", _check_encoding(encoding))
 
 
 def _utf8_message(message: object) -> bytes:
@@ -175,9 +222,10 @@ def encrypt_message(message: TextLike, *, encoding: str = "utf-8") -> str:
 
     Takes the message as bytes-like (used as it is) or str (encoded with
     ``encoding``).  Gives the Base64 ciphertext.  Raises EmptyInputError for
-    an empty message, SealwortError for a NUL byte, LimitError past
-    MAX_MESSAGE_LENGTH bytes, UnicodeEncodeError for a character
-    ``encoding`` lacks, TypeError for any other type.
+    an empty message, SealwortError for a NUL byte or an ``encoding`` that
+    is not a text encoding, LimitError past MAX_MESSAGE_LENGTH bytes,
+    UnicodeEncodeError for a character ``encoding`` lacks, TypeError for
+    any other type.
     """
     return _run_text("EncryptMessage", _message(message, encoding)).decode("ascii")
 
@@ -185,12 +233,13 @@ def encrypt_message(message: TextLike, *, encoding: str = "utf-8") -> str:
 def decrypt_message(ciphertext: TextLike, *, check: bool = True) -> bytes:
     """Decrypts a ciphertext of :func:`encrypt_message` (or the library's).
 
-    Takes the Base64 text as str or ASCII bytes; characters outside the
-    Base64 alphabet are skipped, as the library reads it.  Gives the
-    message's bytes.  Raises DecryptionError ("wrong password or damaged
-    message") where the message check fails, unless ``check`` is False;
-    EmptyInputError for an empty ciphertext, SealwortError for non-ASCII
-    text or a NUL byte, TypeError for any other type.
+    Takes the Base64 text as bytes or str (its UTF-8 bytes); bytes outside
+    the Base64 alphabet, ASCII or not, are skipped, as the library reads
+    it.  Gives the message's bytes.  Raises DecryptionError ("wrong
+    password or damaged message") where the message check fails, unless
+    ``check`` is False; EmptyInputError for an empty ciphertext,
+    SealwortError for a NUL byte, UnicodeEncodeError for a lone surrogate,
+    TypeError for any other type.
     """
     return _decrypted("DecryptMessage", _ciphertext(ciphertext), None, check)
 
@@ -217,7 +266,9 @@ def decrypt_message_with_password(password: TextLike, ciphertext: TextLike, *,
     bytes.  Raises DecryptionError where the message check fails (a wrong
     password, about 299 times in 300, or a damaged ciphertext) unless
     ``check`` is False, EmptyInputError for an empty password or
-    ciphertext, and otherwise as :func:`decrypt_message`.
+    ciphertext, UnicodeEncodeError for a character ``encoding`` lacks,
+    SealwortError for an ``encoding`` that is not a text encoding, and
+    otherwise as :func:`decrypt_message`.
     """
     return _decrypted("DecryptMessageWithPassword", _ciphertext(ciphertext),
                       _password(password, encoding), check)
@@ -267,56 +318,72 @@ def decrypt_message_with_password_utf8(password: TextLike, ciphertext: TextLike,
                                  _password(password, "utf-8"), check))
 
 
-def _aes(name: str, data_view: memoryview, key: BytesLike, data_name: str,
-         limit: int) -> Optional[bytes]:
-    key_view = _view(key, "key")
-    _check_length(key_view.nbytes, MAX_KEY_LENGTH, "key")
-    _check_length(data_view.nbytes, limit, data_name)
+def _key(key: object) -> memoryview:
+    """The key's bytes: bytes-like as it is, str as its UTF-8; checked first,
+    so that a wrong key is refused whatever the data."""
+    view = memoryview(_encode(key, "key", "utf-8")) if isinstance(key, str) else _view(key, "key")
+    _check_length(view.nbytes, MAX_KEY_LENGTH, "key")
+    return view
+
+
+def _aes(name: str, data_view: memoryview, key_view: memoryview) -> Optional[bytes]:
     return _native.call_bytes(name, _native.pointer_to(data_view), data_view.nbytes,
                               _native.pointer_to(key_view), key_view.nbytes)
 
 
-def _aes_encrypt(name: str, data: BytesLike, key: BytesLike) -> bytes:
-    result = _aes(name, _view(data, "data"), key, "data", AES_MAX_PLAINTEXT)
+def _aes_encrypt(name: str, data: BytesLike, key: KeyLike) -> bytes:
+    key_view = _key(key)
+    view = _view(data, "data")
+    _check_length(view.nbytes, AES_MAX_PLAINTEXT, "data")
+    result = _aes(name, view, key_view)
     if result is None:
         raise MemoryError(f"Sealwort_{name} ran out of memory")
     return result
 
 
-def _aes_decrypt(name: str, ciphertext: BytesLike, key: BytesLike) -> bytes:
+def _aes_decrypt(name: str, ciphertext: BytesLike, key: KeyLike) -> bytes:
+    key_view = _key(key)
     view = _view(ciphertext, "ciphertext")
-    if view.nbytes == 0 or view.nbytes % 16 != 0:
+    if view.nbytes == 0:
+        raise EmptyInputError("empty ciphertext")
+    _check_length(view.nbytes, _native.MAX_INPUT_LENGTH, "ciphertext")
+    if view.nbytes % 16 != 0:
         raise DecryptionError(f"wrong key or damaged ciphertext: {view.nbytes} bytes is not a "
-                              "positive multiple of the AES block (16)")
-    result = _aes(name, view, key, "ciphertext", _native.MAX_INPUT_LENGTH)
+                              "multiple of the AES block (16)")
+    result = _aes(name, view, key_view)
     if result is None:
         raise DecryptionError("wrong key or damaged ciphertext")
     return result
 
 
-def aes_encrypt(data: BytesLike, key: BytesLike) -> bytes:
+def aes_encrypt(data: BytesLike, key: KeyLike) -> bytes:
     """Encrypts bytes with AES-256-CBC under a key of 0 to 32 bytes.
 
-    Gives 16 * (len(data) // 16 + 1) bytes of raw ciphertext.  Raises
-    LimitError for a key over MAX_KEY_LENGTH bytes or data over
-    AES_MAX_PLAINTEXT bytes, TypeError unless both are bytes-like.
+    Takes the key as bytes-like or str (its UTF-8 bytes).  Gives
+    16 * (len(data) // 16 + 1) bytes of raw ciphertext.  Raises LimitError
+    for a key over MAX_KEY_LENGTH bytes or data over AES_MAX_PLAINTEXT
+    bytes, UnicodeEncodeError for a lone surrogate in a str key, TypeError
+    unless the data is bytes-like and the key bytes-like or str.
     """
     return _aes_encrypt("AES_Encrypt", data, key)
 
 
-def aes_decrypt(ciphertext: BytesLike, key: BytesLike) -> bytes:
+def aes_decrypt(ciphertext: BytesLike, key: KeyLike) -> bytes:
     """Decrypts an AES ciphertext of :func:`aes_encrypt` (or the library's).
 
-    Gives the plaintext bytes.  Raises DecryptionError ("wrong key or
-    damaged ciphertext") when the padding does not check or the length is
-    not a positive multiple of 16, LimitError for a key over MAX_KEY_LENGTH
-    bytes, TypeError unless both are bytes-like.  There is no other
-    integrity check: a wrong key may, rarely, give garbage.
+    Takes the key as :func:`aes_encrypt` does.  Gives the plaintext bytes.
+    Raises DecryptionError ("wrong key or damaged ciphertext") when the
+    padding does not check or the length is not a multiple of 16,
+    EmptyInputError for an empty ciphertext, LimitError for a key over
+    MAX_KEY_LENGTH bytes, UnicodeEncodeError for a lone surrogate in a str
+    key, TypeError unless the ciphertext is bytes-like and the key
+    bytes-like or str.  There is no other integrity check: a wrong key may,
+    rarely, give garbage.
     """
     return _aes_decrypt("AES_Decrypt", ciphertext, key)
 
 
-def aes_encrypt_utf8(text: str, key: BytesLike) -> bytes:
+def aes_encrypt_utf8(text: str, key: KeyLike) -> bytes:
     """Encrypts the UTF-8 form of a str with AES-256-CBC.
 
     Gives the ciphertext Sealwort_AES_EncryptWithUTF8 makes of the same text,
@@ -324,10 +391,10 @@ def aes_encrypt_utf8(text: str, key: BytesLike) -> bytes:
     UnicodeEncodeError for a lone surrogate, and otherwise as
     :func:`aes_encrypt`.
     """
-    return _aes_encrypt("AES_Encrypt", _str(text, "text").encode("utf-8"), key)
+    return _aes_encrypt("AES_Encrypt", _encode(_str(text, "text"), "text", "utf-8"), key)
 
 
-def aes_decrypt_utf8(ciphertext: BytesLike, key: BytesLike) -> str:
+def aes_decrypt_utf8(ciphertext: BytesLike, key: KeyLike) -> str:
     """Decrypts an AES ciphertext of UTF-8 text.
 
     Gives the text as str; bytes that are not valid UTF-8 become U+FFFD, one

@@ -4,7 +4,8 @@ import ctypes
 import os
 from typing import List, Optional, Tuple, Union
 
-#: The header's limits (sealwort.h); a test compares them with it.
+#: The header's version and limits (sealwort.h); a test compares them with it.
+VERSION = "1.0.0"
 MAX_KEY_LENGTH = 32
 AES_MAX_PLAINTEXT = 2147483631
 MAX_MESSAGE_LENGTH = 1610612732
@@ -15,11 +16,9 @@ _SONAME = "Sealwort.dll" if os.name == "nt" else "libsealwort.so.1"
 
 
 def _candidates() -> List[str]:
-    """Where to look, in order: SEALWORT_LIBRARY, the copy a wheel carries,
-    the copy the install recorded, then the loader's own search."""
+    """Where to look, in order: the copy a wheel carries, the copy the
+    install recorded, then the loader's own search."""
     names = []
-    if os.environ.get("SEALWORT_LIBRARY"):
-        names.append(os.environ["SEALWORT_LIBRARY"])
     bundled = os.path.join(os.path.dirname(os.path.abspath(__file__)), _SONAME)
     if os.path.exists(bundled):
         names.append(bundled)
@@ -34,6 +33,14 @@ def _candidates() -> List[str]:
 
 
 def _load() -> Tuple[ctypes.CDLL, str]:
+    """SEALWORT_LIBRARY, when set, is the one library loaded: one it cannot
+    load is an error naming it, never a quiet fall back to another copy."""
+    chosen = os.environ.get("SEALWORT_LIBRARY")
+    if chosen:
+        try:
+            return ctypes.CDLL(chosen), chosen
+        except OSError as error:
+            raise ImportError(f"SEALWORT_LIBRARY={chosen}: cannot load it: {error}") from None
     errors = []
     for name in _candidates():
         try:
@@ -47,16 +54,24 @@ library, path = _load()
 
 _out_text = ctypes.POINTER(ctypes.c_void_p)
 _out_length = ctypes.POINTER(ctypes.c_int32)
-library.Sealwort_FreeBuffer.argtypes = [ctypes.c_void_p]
-library.Sealwort_FreeBuffer.restype = None
 # The module converts text to UTF-8 itself, so it calls only the plain forms.
-for _name in ("EncryptMessage", "DecryptMessage"):
-    getattr(library, "Sealwort_" + _name).argtypes = [ctypes.c_char_p, _out_text]
-for _name in ("EncryptMessageWithPassword", "DecryptMessageWithPassword"):
-    getattr(library, "Sealwort_" + _name).argtypes = [ctypes.c_char_p, ctypes.c_char_p, _out_text]
-for _name in ("AES_Encrypt", "AES_Decrypt"):
-    getattr(library, "Sealwort_" + _name).argtypes = [
-        ctypes.c_void_p, ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32, _out_text, _out_length]
+_SIGNATURES = {
+    "FreeBuffer": [ctypes.c_void_p],
+    "EncryptMessage": [ctypes.c_char_p, _out_text],
+    "DecryptMessage": [ctypes.c_char_p, _out_text],
+    "EncryptMessageWithPassword": [ctypes.c_char_p, ctypes.c_char_p, _out_text],
+    "DecryptMessageWithPassword": [ctypes.c_char_p, ctypes.c_char_p, _out_text],
+    "AES_Encrypt": [ctypes.c_void_p, ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32, _out_text,
+                    _out_length],
+    "AES_Decrypt": [ctypes.c_void_p, ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32, _out_text,
+                    _out_length],
+}
+for _name, _argtypes in _SIGNATURES.items():
+    try:
+        getattr(library, "Sealwort_" + _name).argtypes = _argtypes
+    except AttributeError:
+        raise ImportError(f"{path} is not the Sealwort library: it has no Sealwort_{_name}") from None
+library.Sealwort_FreeBuffer.restype = None
 
 #: What ctypes takes for a pointer to bytes: the bytes object itself (no
 #: copy), a ctypes array laid over a writable buffer (no copy), or None.

@@ -2,6 +2,7 @@
 installed one, it loaded the library it was meant to ("bundled": the wheel's
 copy; "system": the loader's libsealwort.so.1), and it gives the known
 answers.  usage: check_installed.py bundled|system"""
+import importlib.metadata
 import os
 import sys
 from typing import List, Tuple
@@ -26,6 +27,11 @@ def main() -> int:
     expected = os.path.join(package, "libsealwort.so.1") if where == "bundled" else "libsealwort.so.1"
     if _native.path != expected:
         print(f"loaded {_native.path}, expected {expected}", file=sys.stderr)
+        return 1
+    installed = importlib.metadata.version("sealwort")
+    if installed != sealwort.__version__:
+        print(f"installed as {installed}, sealwort.__version__ is {sealwort.__version__}",
+              file=sys.stderr)
         return 1
     euro = "\u20ac".encode()
     answers: List[Tuple[bytes, bytes]] = [

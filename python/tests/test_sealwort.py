@@ -176,7 +176,8 @@ def test_a_length_past_four_gigabytes_is_refused_not_wrapped() -> None:
 @pytest.mark.parametrize("call, error, reason", [
     (lambda: sealwort.aes_decrypt(b"x" * 15, b"k"), sealwort.DecryptionError,
      "wrong key or damaged ciphertext"),
-    (lambda: sealwort.aes_decrypt(b"", b"k"), sealwort.DecryptionError, "not a positive multiple"),
+    (lambda: sealwort.aes_decrypt(b"", b"k"), sealwort.EmptyInputError, "^empty ciphertext$"),
+    (lambda: sealwort.aes_decrypt(b"x" * 17, b"k"), sealwort.DecryptionError, "not a multiple"),
     (lambda: sealwort.aes_decrypt(sealwort.aes_encrypt(b"data", b"right"), b"wrong key!"),
      sealwort.DecryptionError, "^wrong key or damaged ciphertext$"),
     (lambda: sealwort.aes_encrypt(b"data", b"k" * 33), sealwort.LimitError, "key is 33 bytes"),
@@ -186,7 +187,10 @@ def test_a_length_past_four_gigabytes_is_refused_not_wrapped() -> None:
     (lambda: sealwort.decrypt_message_with_password("pw", b""), sealwort.EmptyInputError,
      "^empty ciphertext$"),
     (lambda: sealwort.encrypt_message("a\0b"), sealwort.SealwortError, "message holds a NUL"),
-    (lambda: sealwort.decrypt_message("x4io\u00e9"), sealwort.SealwortError, "non-ASCII"),
+    (lambda: sealwort.encrypt_message("m", encoding="bogus"), sealwort.SealwortError,
+     "^encoding 'bogus' is not a known encoding$"),
+    (lambda: sealwort.encrypt_message_with_password("pw", b"m", encoding="rot13"),
+     sealwort.SealwortError, "^encoding 'rot13' is not a text encoding$"),
 ])
 def test_refusals_say_why(call: Callable[[], object], error: type, reason: str) -> None:
     with pytest.raises(error, match=reason):
@@ -241,7 +245,8 @@ def test_every_function_raises_what_its_docstring_says() -> None:
             provoked.append((TypeError, {**valid, params[0]: 42}))
         if "EmptyInputError" in doc:
             first_text = next(p for p in params if p in ("message", "ciphertext", "password"))
-            provoked.append((sealwort.EmptyInputError, {**valid, first_text: ""}))
+            empty = b"" if "key" in params else ""  # AES ciphertext is bytes
+            provoked.append((sealwort.EmptyInputError, {**valid, first_text: empty}))
         if "LimitError" in doc and "key" in params:
             provoked.append((sealwort.LimitError, {**valid, "key": b"k" * 33}))
         assert provoked, f"{name}: its docstring names no refusal"
@@ -259,8 +264,11 @@ def test_package_version_is_the_headers() -> None:
     parts = [re.search(rf"#define SEALWORT_VERSION_{part} (\d+)", header) for part in
              ("MAJOR", "MINOR", "PATCH")]
     version = ".".join(part.group(1) for part in parts if part is not None)
-    project = tomllib.loads((ROOT / "python" / "pyproject.toml").read_text())["project"]
-    assert project["version"] == version
+    assert sealwort.__version__ == version
+    pyproject = tomllib.loads((ROOT / "python" / "pyproject.toml").read_text())
+    assert pyproject["project"]["dynamic"] == ["version"]
+    assert pyproject["tool"]["setuptools"]["dynamic"]["version"] == {
+        "attr": "sealwort._native.VERSION"}
 
 
 @pytest.mark.parametrize("call", [

@@ -42,6 +42,12 @@ done
 metadata=$(cat "$work"/unpacked/sealwort-*.dist-info/METADATA)
 grep -q '^Author-email: ' <<< "$metadata" || fail "the wheel's METADATA names no author"
 grep -q '^Project-URL: ' <<< "$metadata" || fail "the wheel's METADATA has no project URL"
+url=$(sed -n 's/^Project-URL: Homepage, //p' <<< "$metadata")
+grep -qxF "Home-page: $url" <<< "$metadata" || fail "the wheel's Home-page is not its Homepage ($url)"
+grep -qx 'Classifier: License :: OSI Approved :: MIT License' <<< "$metadata" ||
+  fail "the wheel's METADATA has no licence classifier"
+grep -qx 'Description-Content-Type: text/markdown' <<< "$metadata" &&
+  grep -q '^# sealwort$' <<< "$metadata" || fail "the wheel's METADATA does not carry python/README.md"
 
 "$python" -m venv "$work/wheel-venv"
 "$work/wheel-venv/bin/python" -m pip install -q --no-index --no-deps "$wheel" ||
