@@ -1,9 +1,7 @@
 // The choice of the CBC path: from a set of CPU features, the first path of
-// the table those features run, and the environment's switch that keeps
-// the choice off the AVX-512 loop.
+// the table those features run, and the process's choice from its CPU's.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "aes/cbc_paths.h"
@@ -30,15 +28,6 @@ constexpr bool kHasZmm = false;
 
 std::string Chosen(unsigned features) { return aes::ChooseCbcPath(features).name; }
 
-// Sets the switch, or unsets it for nullptr.
-void SetSwitch(const char *value) {
-#ifdef _WIN32
-  ASSERT_EQ(_putenv_s("SEALWORT_NO_VAES512", value ? value : ""), 0);
-#else
-  ASSERT_EQ(value ? setenv("SEALWORT_NO_VAES512", value, 1) : unsetenv("SEALWORT_NO_VAES512"), 0);
-#endif
-}
-
 TEST(AesCbcChoice, TakesTheFirstPathTheFeaturesRun) {
   const std::string ymm = kHasYmm ? "VAES-256" : "AES-NI";
   const std::string zmm = kHasZmm ? "VAES-512" : ymm;
@@ -58,44 +47,10 @@ TEST(AesCbcChoice, TakesTheFirstPathTheFeaturesRun) {
   for (const Case &c : cases) EXPECT_EQ(Chosen(c.features), c.path) << "features " << c.features;
 }
 
-TEST(AesCbcChoice, TheSwitchTurnsOffOnlyTheAvx512Loop) {
-  const unsigned all = kCpuAesNi | kCpuVaesYmm | kCpuVaesZmm;
-  struct Case {
-    const char *value;
-    unsigned features;
-  };
-  const Case cases[] = {
-      {nullptr, all},
-      {"", all},
-      {"0", all},
-      {"1", kCpuAesNi | kCpuVaesYmm},
-      {"yes", kCpuAesNi | kCpuVaesYmm},
-      {"00", kCpuAesNi | kCpuVaesYmm},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(aes::WithoutSwitchedOff(all, c.value), c.features)
-        << "value " << (c.value ? c.value : "(unset)");
-  EXPECT_EQ(aes::WithoutSwitchedOff(kCpuAesNi, "1"), kCpuAesNi);
-}
-
-// The process's choice reads the switch: with it set, never the AVX-512
-// loop, whatever the CPU; without it, the first path this CPU runs.
-TEST(AesCbcChoice, TheProcessChoiceFollowsTheSwitch) {
-  const char *saved = std::getenv("SEALWORT_NO_VAES512");
-  const std::string restore = saved ? saved : "";
-  SetSwitch("1");
+// The process's choice is the first path this CPU runs.
+TEST(AesCbcChoice, TheProcessTakesTheFirstPathItsCpuRuns) {
   aes::UseCbcPath(nullptr);
-  const std::string off = aes::CurrentCbcPath().name;
-  SetSwitch(nullptr);
-  aes::UseCbcPath(nullptr);
-  const std::string on = aes::CurrentCbcPath().name;
-  SetSwitch(saved ? restore.c_str() : nullptr);
-  aes::UseCbcPath(nullptr);
-
-  const unsigned cpu = aes::DetectCpuFeatures();
-  EXPECT_NE(off, "VAES-512");
-  EXPECT_EQ(off, Chosen(cpu & ~static_cast<unsigned>(kCpuVaesZmm)));
-  EXPECT_EQ(on, Chosen(cpu));
+  EXPECT_EQ(aes::CurrentCbcPath().name, Chosen(aes::DetectCpuFeatures()));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "aes/cbc_paths.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -105,12 +104,6 @@ unsigned DetectCpuFeatures() {
          (Vaes512Available() ? kCpuVaesZmm : 0u);
 }
 
-unsigned WithoutSwitchedOff(unsigned features, const char *noVaes512) {
-  const bool off = noVaes512 != nullptr && noVaes512[0] != '\0' &&
-                   !(noVaes512[0] == '0' && noVaes512[1] == '\0');
-  return off ? features & ~static_cast<unsigned>(kCpuVaesZmm) : features;
-}
-
 // The zmm loop holds its round keys in registers, which 32-bit code lacks;
 // the ymm loop reads them from memory, and runs in both.
 const CbcPath kCbcPaths[] = {
@@ -159,8 +152,7 @@ std::atomic<const CbcPath *> g_path{nullptr};
 const CbcPath &CurrentCbcPath() {
   const CbcPath *path = g_path.load(std::memory_order_relaxed);
   if (path == nullptr) {
-    path =
-        &ChooseCbcPath(WithoutSwitchedOff(DetectCpuFeatures(), std::getenv("SEALWORT_NO_VAES512")));
+    path = &ChooseCbcPath(DetectCpuFeatures());
     g_path.store(path, std::memory_order_relaxed);
   }
   return *path;

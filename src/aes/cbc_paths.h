@@ -3,9 +3,8 @@
 // at the first use, as the message engine's provider is.  VAES-512 (64-bit
 // x86) and VAES-256 (x86): AES-NI encryption, VAES decryption on zmm or ymm
 // registers; AES-NI; then Crypto++'s portable code, which runs anywhere.
-// SEALWORT_NO_VAES512 in the environment (any value but empty or "0") keeps
-// the choice off VAES-512; the build option SEALWORT_VAES512=OFF leaves it
-// out of the table.
+// The build option SEALWORT_VAES512=OFF leaves VAES-512 out of the table
+// (the library reads no environment, so a build setting is its one switch).
 #pragma once
 
 #include <cstddef>
@@ -34,10 +33,6 @@ enum CpuFeature : unsigned {
 
 // The features of this CPU (asked afresh at each call).
 unsigned DetectCpuFeatures();
-
-// `features` less those that an off switch's value (an environment
-// variable's, null where it is unset) turns off: any value but "" and "0".
-unsigned WithoutSwitchedOff(unsigned features, const char *noVaes512);
 
 struct CbcPath {
   const char *name;
