@@ -7,9 +7,7 @@
 #include <new>
 
 #ifdef __linux__
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -79,42 +77,18 @@ struct KeptArea {
 KeptArea g_kept;
 
 #ifdef __linux__
-// Whether an area advised into transparent huge pages faults without
-// waiting: the kernel's defrag setting "defer" or "never" takes a huge page
-// only where one is free.  Under "madvise", "defer+madvise" and "always" an
-// advised fault compacts memory first when none is, and stalls the call
-// far longer than 4 KiB pages take; there the area is left plain.  Read
-// once: 1 for yes, 0 for no, -1 not read yet.
-std::atomic<int> g_hugePagesWithoutStalls{-1};
-
-bool HugePagesWithoutStalls() {
-  int known = g_hugePagesWithoutStalls.load(std::memory_order_relaxed);
-  if (known >= 0) return known == 1;
-  char setting[128] = {};
-  const int fd = open("/sys/kernel/mm/transparent_hugepage/defrag", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    const ssize_t got = read(fd, setting, sizeof setting - 1);
-    close(fd);
-    if (got < 0) setting[0] = '\0';
-  }
-  // The setting in force is the one in brackets.
-  known = std::strstr(setting, "[defer]") != nullptr || std::strstr(setting, "[never]") != nullptr;
-  g_hugePagesWithoutStalls.store(known, std::memory_order_relaxed);
-  return known == 1;
-}
-
-// A mapping 2 MiB-aligned, so that with huge pages filling it faults once
-// per 2 MiB instead of once per 4 KiB.
+// A mapping 2 MiB-aligned, so that where the system gives huge pages on its
+// own (THP "always") filling it faults once per 2 MiB instead of once per
+// 4 KiB.  It is not advised into huge pages: where the system's policy is
+// "madvise" an advised fault waits for the kernel to compact memory when no
+// huge page is free, far longer than plain pages take, and the library
+// reads no system setting to tell the cases apart.
 char *FreshArea(std::size_t size) {
   const std::size_t length = (size + kHeader + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
   void *mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(mapping);
   auto *aligned = reinterpret_cast<char *>((start + kHugePage - 1) / kHugePage * kHugePage);
-  // A kernel that refuses the advice leaves the area ordinary memory.
-  if (HugePagesWithoutStalls())
-    madvise(aligned, length - static_cast<std::size_t>(aligned - static_cast<char *>(mapping)),
-            MADV_HUGEPAGE);
   const Header header{mapping, length};
   std::memcpy(aligned, &header, kHeader);
   return aligned + kHeader;

@@ -1,8 +1,8 @@
 // A buffer handed to the host, who releases it with Sealwort_FreeBuffer.
 // Its first size() bytes are the result; the area may be longer than that.
 // Large areas cost few page faults to fill (host_buffer.cpp): the last one
-// released is kept for the next that fits, and Linux maps fresh ones in
-// huge pages where the kernel gives them without stalling.
+// released is kept for the next that fits, and Linux maps fresh ones
+// 2 MiB-aligned.
 #pragma once
 
 #include <cstddef>
