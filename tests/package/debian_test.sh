@@ -50,7 +50,11 @@ grep -q '^[0-9]*% tests passed, 0 tests failed' "$work/sealwort.log" ||
 DEB_BUILD_OPTIONS=nocheck build "$elsewhere"
 grep -q 'tests passed' "$elsewhere.log" && fail "DEB_BUILD_OPTIONS=nocheck ran the tests"
 for deb in "$work"/*.deb; do
-  cmp -s "$deb" "$work/elsewhere/${deb##*/}" || fail "${deb##*/} differs when built in another folder"
+  if ! cmp -s "$deb" "$work/elsewhere/${deb##*/}"; then
+    # What differs, in the listings (names, modes, sizes), before failing.
+    diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$work/elsewhere/${deb##*/}") | head -n 20 >&2
+    fail "${deb##*/} differs when built in another folder"
+  fi
 done
 [ "$(ls "$work"/*.deb | wc -l)" -eq "$(ls "$work"/elsewhere/*.deb | wc -l)" ] ||
   fail "the other folder gave other packages: $(ls "$work"/elsewhere/*.deb)"
