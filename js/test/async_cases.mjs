@@ -63,7 +63,8 @@ export function asyncCases(s, data, label, { subtle, from } = {}) {
         const cipher = await s.aesEncryptAsync(text, 'key', { encoding });
         equal(cipher, s.aesEncrypt(text, 'key', { encoding }), `${encoding}, ${length}`);
         equal(await s.aesDecryptTextAsync(cipher, 'key', { encoding }), text, `${encoding}, ${length}: back`);
-        equal(await s.aesDecryptAsync(cipher.buffer, 'key'), s.aesDecrypt(cipher, 'key'), `${encoding}, ${length}: bytes`);
+        equal(await s.aesDecryptAsync(cipher.buffer, 'key'), s.aesDecrypt(cipher, 'key'),
+              `${encoding}, ${length}: bytes`);
       }
     }
   });

@@ -7,9 +7,10 @@ import { cases, edgeCases } from './cases.mjs';
 // What the modules give WebCrypto, seen before they load: the bytes of
 // each encrypt and decrypt call, and of each key imported.
 const subtle = { calls: [], keys: [] };
-for (const [name, seen] of [['encrypt', subtle.calls], ['decrypt', subtle.calls], ['importKey', subtle.keys]]) {
+const watched = [['encrypt', subtle.calls], ['decrypt', subtle.calls], ['importKey', subtle.keys]];
+for (const [name, seen] of watched) {
   const original = SubtleCrypto.prototype[name];
-  SubtleCrypto.prototype[name] = function watched(...args) {
+  SubtleCrypto.prototype[name] = function watching(...args) {
     const bytes = args[name === 'importKey' ? 1 : 2];
     seen.push(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength));
     return original.apply(this, args);
