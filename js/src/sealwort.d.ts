@@ -59,6 +59,13 @@ export function aesDecrypt(ciphertext: Bytes, key: string | Bytes, options?: Aes
 /** As aesDecrypt, read as text in `encoding`. */
 export function aesDecryptText(ciphertext: Bytes, key: string | Bytes, options?: AesOptions): string;
 
+/** As aesEncrypt, aesDecrypt and aesDecryptText, resolving to their results
+ *  (every refusal rejects).  In a browser (no node:crypto, crypto.subtle
+ *  present) AES of 4096 bytes on runs on WebCrypto's AES-CBC. */
+export function aesEncryptAsync(data: string | Bytes, key: string | Bytes, options?: AesOptions): Promise<Uint8Array<ArrayBuffer>>;
+export function aesDecryptAsync(ciphertext: Bytes, key: string | Bytes, options?: AesOptions): Promise<Uint8Array<ArrayBuffer>>;
+export function aesDecryptTextAsync(ciphertext: Bytes, key: string | Bytes, options?: AesOptions): Promise<string>;
+
 /** The library's limits, in bytes. */
 export const MAX_KEY_LENGTH: number;
 export const AES_MAX_PLAINTEXT: number;

@@ -5,8 +5,9 @@
 // otherwise, or a Windows code page of the library's own tables, converted
 // as kernel32 converts them (best fit and default character included).
 // Everything else about the formats, the checks and the limits is the
-// core's.  Calls are synchronous; the module is ready once `ready` has
-// resolved, which importing this file waits for.
+// core's.  Calls are synchronous, but for the AES functions' *Async forms
+// (WebCrypto's AES is only asynchronous); the module is ready once `ready`
+// has resolved, which importing this file waits for.
 
 const kUtf8Page = 65001;
 
@@ -24,6 +25,9 @@ const kAesBlock = 16;
 // Where node:crypto's AES overtakes the WebAssembly core's, whose calls
 // cost less (bench/js_bench.mjs).
 const kPlatformAesFrom = 512;
+// Where a browser's WebCrypto AES overtakes the core: each of its calls
+// goes to another thread and back (bench/js_browser_bench.mjs).
+const kWebCryptoAesFrom = 4096;
 
 export class SealwortError extends Error {
   constructor(code, message) {
@@ -395,14 +399,20 @@ function badCiphertext(detail = '') {
   return new SealwortError('DECRYPTION_FAILED', `wrong key or damaged ciphertext${detail}`);
 }
 
-// AES-256-CBC through node:crypto (OpenSSL, on the CPU's AES instructions)
-// with the key block and IV the core gives: the library's bytes, faster
-// than the WebAssembly core from kPlatformAesFrom bytes on.
-function platformAes(encrypt, keyAt, keyLength, input) {
+// The key block (32 bytes) and IV (16) the core makes of a key, copied out
+// of its memory, which is wiped; the caller wipes the copy after use.
+function keyBlock(keyAt, keyLength) {
   core().SealwortJs_AesParameters(keyAt, keyLength, scratch);
   const h = bytesOfHeap();
   const parameters = h.slice(scratch, scratch + 48);
   h.fill(0, scratch, scratch + 48);
+  return parameters;
+}
+
+// AES-256-CBC through node:crypto (OpenSSL, on the CPU's AES instructions)
+// with the key block and IV the core gives: the library's bytes, faster
+// than the WebAssembly core from kPlatformAesFrom bytes on.
+function nodeAes(encrypt, parameters, input) {
   try {
     const [key, iv] = [parameters.subarray(0, 32), parameters.subarray(32)];
     const cipher = encrypt ? nodeCrypto.createCipheriv('aes-256-cbc', key, iv)
@@ -424,10 +434,56 @@ function platformAes(encrypt, keyAt, keyLength, input) {
     parameters.fill(0);
   }
 }
+nodeAes.from = kPlatformAesFrom;
+
+// WebCrypto's SubtleCrypto where node:crypto is absent: a page or worker
+// of a secure context (https:, localhost) has it, others do not.
+function webCrypto() {
+  return nodeCrypto ? null : globalThis.crypto?.subtle ?? null;
+}
+
+// A promise of AES-256-CBC (PKCS #7 padding, as the core's) through
+// webCrypto() under the core's key block and IV.  importKey, encrypt and
+// decrypt copy what they are given before they return, so the key block
+// and the copy of the input are wiped at once; the copy is taken before
+// the caller's call releases the module's memory (where a string's bytes
+// are) and the caller's buffer can change.
+function webAes(encrypt, parameters, input) {
+  const subtle = webCrypto();
+  const iv = parameters.slice(32);
+  let imported;
+  try {
+    imported = subtle.importKey('raw', parameters.subarray(0, 32), 'AES-CBC', false,
+                                [encrypt ? 'encrypt' : 'decrypt']);
+  } finally {
+    parameters.fill(0);
+  }
+  const copy = input.slice();
+  return imported.then((cryptoKey) => {
+    const algorithm = { name: 'AES-CBC', iv };
+    let done;
+    try {
+      done = encrypt ? subtle.encrypt(algorithm, cryptoKey, copy)
+        : subtle.decrypt(algorithm, cryptoKey, copy);
+    } finally {
+      copy.fill(0);
+    }
+    return done;
+  }, (error) => {
+    copy.fill(0);
+    throw error;
+  }).then((result) => new Uint8Array(result), (error) => {
+    // An OperationError from decrypt: the padding did not check.
+    if (!encrypt && error?.name === 'OperationError') throw badCiphertext();
+    throw error;
+  });
+}
+webAes.from = kWebCryptoAesFrom;
 
 // The encryption or decryption of `data` (bytes; for encryption also a
-// string in `page`).
-function aes(call, encrypt, data, key, page) {
+// string in `page`): from `outside.from` bytes on by `outside` (node:crypto,
+// or WebCrypto's promise), under that the core's.
+function aes(call, encrypt, data, key, page, outside = nodeCrypto ? nodeAes : null) {
   const name = encrypt ? 'data' : 'ciphertext';
   const limit = encrypt ? limits.aesMaxPlaintext : kMaxInput;
   const [keyAt, keyLength] = inMemory(call, key, 'key', page, limits.maxKeyLength);
@@ -443,8 +499,8 @@ function aes(call, encrypt, data, key, page) {
   if (!encrypt && length % kAesBlock !== 0) {
     throw badCiphertext(`: ${length} bytes is not a positive multiple of the AES block (16)`);
   }
-  if (nodeCrypto && length >= kPlatformAesFrom) {
-    return platformAes(encrypt, keyAt, keyLength, view ?? bytesOfHeap().subarray(at, at + length));
+  if (outside && length >= outside.from) {
+    return outside(encrypt, keyBlock(keyAt, keyLength), view ?? bytesOfHeap().subarray(at, at + length));
   }
   if (view) [at] = call.bytes(view);
   const function_ = encrypt ? 'AES_Encrypt' : 'AES_Decrypt';
@@ -478,16 +534,48 @@ export function aesDecrypt(data, key, options) {
   return run((call) => aes(call, false, data, key, page));
 }
 
+// The string of decrypted bytes in `page`; the bytes are wiped.
+function plainText(call, page, plain) {
+  const [at, length] = call.bytes(plain);
+  plain.fill(0);
+  return decodeText(call, page, at, length);
+}
+
 /** As aesDecrypt, giving its bytes read as a string in `encoding`. */
 export function aesDecryptText(data, key, options) {
   const { encoding = 'utf-8' } = optionsOf(options);
   const page = codePage(encoding);
-  return run((call) => {
-    const plain = aes(call, false, data, key, page);
-    const [at, length] = call.bytes(plain);
-    plain.fill(0);
-    return decodeText(call, page, at, length);
-  });
+  return run((call) => plainText(call, page, aes(call, false, data, key, page)));
+}
+
+// [page, a promise of the AES call's bytes]: in Node.js the synchronous
+// call's, elsewhere from kWebCryptoAesFrom bytes on WebCrypto's where the
+// context has it.  Every refusal rejects.
+async function aesAsync(encrypt, data, key, options) {
+  const { encoding = 'utf-8' } = optionsOf(options);
+  const page = codePage(encoding);
+  const outside = webCrypto() ? webAes : nodeCrypto ? nodeAes : null;
+  return [page, await run((call) => aes(call, encrypt, data, key, page, outside))];
+}
+
+/**
+ * As aesEncrypt, resolving to its bytes.  In a browser (no node:crypto,
+ * crypto.subtle present) data of kWebCryptoAesFrom bytes on is encrypted
+ * by WebCrypto's AES-CBC, under the same key block and IV.
+ */
+export function aesEncryptAsync(data, key, options) {
+  return aesAsync(true, data, key, options).then(([, bytes]) => bytes);
+}
+
+/** As aesDecrypt, resolving to its bytes, on WebCrypto as aesEncryptAsync. */
+export function aesDecryptAsync(data, key, options) {
+  return aesAsync(false, data, key, options).then(([, bytes]) => bytes);
+}
+
+/** As aesDecryptText, resolving to its string, on WebCrypto as aesEncryptAsync. */
+export function aesDecryptTextAsync(data, key, options) {
+  return aesAsync(false, data, key, options)
+    .then(([page, plain]) => run((call) => plainText(call, page, plain)));
 }
 
 /** The library's limits, in bytes. */
@@ -533,6 +621,15 @@ async function instantiate(source) {
     // Growth detaches the views, which bytesOfHeap() makes again.
     env: { emscripten_notify_memory_growth() {} },
     wasi_snapshot_preview1: {
+      // The core reads switches from its environment (getenv); a module's
+      // is empty: no variables, no bytes.
+      environ_sizes_get(count, size) {
+        const view = new DataView(memory.buffer);
+        view.setUint32(count >>> 0, 0, true);
+        view.setUint32(size >>> 0, 0, true);
+        return 0;
+      },
+      environ_get() { return 0; },
       proc_exit(status) {
         wasm = null;
         throw new SealwortError('ABORTED', `the WebAssembly module stopped (status ${status})`);

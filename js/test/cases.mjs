@@ -400,3 +400,5 @@ export function cases(s, data, { large = false } = {}) {
   }
   return list;
 }
+
+export { equal, fromHex, rows };

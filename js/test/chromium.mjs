@@ -36,8 +36,7 @@ const types = { '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'a
                 '.html': 'text/html', '.json': 'application/json' };
 
 // A file of one of the roots, or of `files`; nothing outside them.
-function fileFor(url) {
-  const pathname = decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname);
+function fileFor(pathname) {
   if (files[pathname]) return files[pathname];
   const [, root, rest] = /^\/([a-z]+)\/(.*)$/.exec(pathname) ?? [];
   if (!roots[root]) return null;
@@ -45,11 +44,24 @@ function fileFor(url) {
   return file.startsWith(roots[root] + path.sep) ? file : null;
 }
 
+// Under /always/, every file as it is elsewhere, but a module's WebCrypto
+// threshold set to 0, so that every AES call of it goes to WebCrypto.
+const kThreshold = /\bkWebCryptoAesFrom = \d+;/;
+async function bodyOf(url) {
+  const pathname = decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname);
+  const always = pathname.startsWith('/always/');
+  const file = fileFor(always ? pathname.slice('/always'.length) : pathname);
+  if (!file) throw new Error('not served');
+  const body = await readFile(file);
+  if (!always || !/\.m?js$/.test(file)) return [file, body];
+  const code = body.toString('utf8');
+  if (!kThreshold.test(code)) throw new Error(`${file} has no WebCrypto threshold`);
+  return [file, code.replace(kThreshold, 'kWebCryptoAesFrom = 0;')];
+}
+
 const server = http.createServer(async (request, response) => {
-  const file = fileFor(request.url);
   try {
-    if (!file) throw new Error('not served');
-    const body = await readFile(file);
+    const [file, body] = await bodyOf(request.url);
     // The strictest policy the package works under: its own scripts, and
     // compiling WebAssembly ('wasm-unsafe-eval'), which js/README.md names.
     response.writeHead(200, {

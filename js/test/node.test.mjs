@@ -12,6 +12,7 @@ import test from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { Worker } from 'node:worker_threads';
 
+import { asyncCases } from './async_cases.mjs';
 import { cases, edgeCases } from './cases.mjs';
 
 function setting(name) {
@@ -31,6 +32,7 @@ const data = {
 
 const large = process.env.SEALWORT_JS_LARGE === '1';
 for (const [name, work] of cases(s, data, { large })) test(name, work);
+for (const [name, work] of asyncCases(s, data, 'asynchronous AES')) test(name, work);
 const edges = readFileSync(path.join(source, 'tests/data/edges.tsv'), 'utf8');
 for (const [name, work, skip] of edgeCases(s, edges)) {
   test(`edge table: ${name}`, skip ? { skip } : {}, work ?? (() => {}));
