@@ -621,15 +621,6 @@ async function instantiate(source) {
     // Growth detaches the views, which bytesOfHeap() makes again.
     env: { emscripten_notify_memory_growth() {} },
     wasi_snapshot_preview1: {
-      // The core reads switches from its environment (getenv); a module's
-      // is empty: no variables, no bytes.
-      environ_sizes_get(count, size) {
-        const view = new DataView(memory.buffer);
-        view.setUint32(count >>> 0, 0, true);
-        view.setUint32(size >>> 0, 0, true);
-        return 0;
-      },
-      environ_get() { return 0; },
       proc_exit(status) {
         wasm = null;
         throw new SealwortError('ABORTED', `the WebAssembly module stopped (status ${status})`);
