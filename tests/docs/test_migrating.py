@@ -108,12 +108,7 @@ def server() -> Iterator[Server]:
 def migrate(server: Server, work: Path, database: str) -> "subprocess.CompletedProcess[str]":
     owner_only(work / "old-password.txt", "old secret")
     owner_only(work / "new-password.txt", "new secret")
-    script = work / "migrate.sql"
-    script.write_text(recipes()["postgresql"])
-    return subprocess.run(
-        [os.path.join(os.environ["SEALWORT_PG_BINDIR"], "psql"), "-h", server.socket, "-U",
-         "postgres", "-d", database, "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-f", str(script)],
-        cwd=work, capture_output=True, text=True, env={**os.environ, "PGCLIENTENCODING": "UTF8"})
+    return server.psql(recipes()["postgresql"], database, check=False, script=True, cwd=str(work))
 
 
 def make_notes(server: Server, database: str, messages: List[str], password: str) -> None:

@@ -92,13 +92,14 @@ class Server:
         self.run("pg_ctl", "-D", self.data, "-w", "-m", mode, "stop")
 
     def psql(self, sql: str, database: str = "postgres", check: bool = True,
-             script: bool = False) -> "subprocess.CompletedProcess[str]":
+             script: bool = False, cwd: Optional[str] = None) -> "subprocess.CompletedProcess[str]":
         """Runs `sql` as one command, or with `script` as a script: each
-        statement then its own transaction."""
+        statement then its own transaction; in `cwd`, where psql's own
+        commands read files."""
         result = subprocess.run(
             [os.path.join(BINDIR, "psql"), "-h", self.socket, "-U", "postgres", "-d", database,
              "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1"] + (["-f", "-"] if script else ["-c", sql]),
-            input=sql if script else None, capture_output=True, text=True,
+            input=sql if script else None, capture_output=True, text=True, cwd=cwd,
             env={**os.environ, "PGCLIENTENCODING": "UTF8"})
         if check and result.returncode != 0:
             raise RuntimeError(result.stderr)
