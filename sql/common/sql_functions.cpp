@@ -6,13 +6,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "aes/aes_stream.h"
 #include "aes/aes_transform.h"
-#include "common/wipe.h"
+#include "aes/prepared_key.h"
 #include "common/host_buffer.h"
+#include "common/wipe.h"
 #include "encoding/converted.h"
 #include "encoding/utf8.h"
 #include "message/base64.h"
@@ -170,9 +172,9 @@ class LibraryText {
 
 }  // namespace
 
-// A statement's prepared message keys: one slot for each password
-// argument (the old and the new of a re-encryption), each with the last
-// password met there, to tell when the argument changes.
+// A statement's prepared keys: one slot for each password argument (the
+// old and the new of a re-encryption), each with the last password met
+// there, to tell when the argument changes; and one for an AES key.
 struct SealwortSqlKeys {
   struct Slot {
     Slot() : wipe(password) {}
@@ -181,9 +183,16 @@ struct SealwortSqlKeys {
     sealwort::PreparedKey key;
     bool prepared = false;
   };
+  struct AesSlot {
+    AesSlot() : wipe(key) {}
+    std::string key;
+    sealwort::WipedOnExit wipe;
+    std::optional<sealwort::aes::PreparedKey> prepared;
+  };
   sealwort::CEncryptEngine engine;
   bool ready = false;
   Slot slots[2];
+  AesSlot aes;
 
   // The key of `password` in `slot`, or NULL for the caller to go without
   // (the library derives it for that call).  A key is prepared the second
@@ -202,6 +211,19 @@ struct SealwortSqlKeys {
     if (!ready || engine.PrepareKey(s.password.c_str(), s.key) != sealwort::kOk) return nullptr;
     s.prepared = true;
     return &s.key;
+  }
+
+  // The prepared AES key of `key`, by the same rule.
+  const sealwort::aes::PreparedKey *AesKey(const SealwortSqlValue &key) {
+    const std::string_view bytes(reinterpret_cast<const char *>(key.data), key.length);
+    if (aes.key != bytes) {
+      aes.prepared.reset();
+      sealwort::Wipe(aes.key.data(), aes.key.size());
+      aes.key.assign(bytes);
+      return nullptr;
+    }
+    if (!aes.prepared) aes.prepared.emplace(key.data, key.length);
+    return &*aes.prepared;
   }
 };
 
@@ -323,6 +345,35 @@ bool Interrupted(const SealwortSqlHost &host) {
   return host.interrupted != nullptr && host.interrupted(host.context) != 0;
 }
 
+// The stream under `key` (a key block or a prepared key) over the input,
+// written at `to`, a piece at a time, the engine asked between the pieces
+// whether the statement was cancelled: 1 with `written` set, or 0.
+template <typename Key>
+int Stream(bool decrypt, const Key &key, const SealwortSqlValue &input, const SealwortSqlHost &host,
+           unsigned char *to, std::size_t &written, SealwortSqlResult *out) {
+  const auto run = [&](auto &stream) {
+    for (std::size_t done = 0; done < input.length;) {
+      if (Interrupted(host)) return false;
+      const std::size_t n = std::min(kPiece, input.length - done);
+      written += stream.Update(input.data + done, n, to + written);
+      done += n;
+    }
+    return true;
+  };
+  if (decrypt) {
+    sealwort::aes::DecryptStream stream(key, sealwort::config::kAesIv);
+    if (!run(stream)) return Fail(out, SEALWORT_SQL_INTERRUPTED, "cancelled");
+    const std::optional<std::size_t> last = stream.Final(to + written);
+    if (!last) return Fail(out, SEALWORT_SQL_REFUSED, kWrongKey);
+    written += *last;
+    return 1;
+  }
+  sealwort::aes::EncryptStream stream(key, sealwort::config::kAesIv);
+  if (!run(stream)) return Fail(out, SEALWORT_SQL_INTERRUPTED, "cancelled");
+  written += stream.Final(to + written);
+  return 1;
+}
+
 int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *arguments,
         const SealwortSqlHost &host, int tryForm, SealwortSqlResult *out) {
   const SealwortSqlValue &input = arguments[0];
@@ -334,33 +385,18 @@ int Aes(bool decrypt, enum SealwortSqlForm form, const SealwortSqlValue *argumen
       decrypt ? input.length : SEALWORT_AES_CIPHERTEXT_LENGTH(std::uint64_t{input.length});
 
   // The same bytes as the library's one-shot functions, written straight
-  // into the engine's memory a piece at a time.
-  const CryptoPP::SecByteBlock keyBlock = sealwort::aes::MakeKeyBlock(key.data, key.length);
+  // into the engine's memory; under the statement's prepared key when the
+  // key is the same as the last call's.
+  const sealwort::aes::PreparedKey *prepared =
+      host.keys != nullptr ? host.keys->AesKey(key) : nullptr;
   Result result(host);
   unsigned char *to = result.Allocate(most);
   if (to == nullptr) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
   std::size_t written = 0;
-  // Whether the engine let it run to the end.
-  const auto run = [&](auto &stream) {
-    for (std::size_t done = 0; done < input.length;) {
-      if (Interrupted(host)) return false;
-      const std::size_t n = std::min(kPiece, input.length - done);
-      written += stream.Update(input.data + done, n, to + written);
-      done += n;
-    }
-    return true;
-  };
-  if (decrypt) {
-    sealwort::aes::DecryptStream stream(keyBlock, sealwort::config::kAesIv);
-    if (!run(stream)) return Fail(out, SEALWORT_SQL_INTERRUPTED, "cancelled");
-    const std::optional<std::size_t> last = stream.Final(to + written);
-    if (!last) return Fail(out, SEALWORT_SQL_REFUSED, kWrongKey);
-    written += *last;
-  } else {
-    sealwort::aes::EncryptStream stream(keyBlock, sealwort::config::kAesIv);
-    if (!run(stream)) return Fail(out, SEALWORT_SQL_INTERRUPTED, "cancelled");
-    written += stream.Final(to + written);
-  }
+  if (!(prepared != nullptr ? Stream(decrypt, *prepared, input, host, to, written, out)
+                            : Stream(decrypt, sealwort::aes::MakeKeyBlock(key.data, key.length),
+                                     input, host, to, written, out)))
+    return 0;
   if (decrypt && form == SEALWORT_SQL_TEXT)
     return GiveText(out, result, std::string_view(reinterpret_cast<const char *>(to), written),
                     SEALWORT_SQL_AES_DECRYPT, tryForm);
@@ -401,8 +437,7 @@ namespace {
 // form that takes it as bytes.
 bool WellFormed(const SealwortSqlValue &value, const char *what, const char *instead,
                 SealwortSqlResult *out) {
-  if (sealwort::encoding::utf8::FirstInvalid(value.data, value.length) == value.length)
-    return true;
+  if (sealwort::encoding::utf8::FirstInvalid(value.data, value.length) == value.length) return true;
   std::snprintf(out->message, sizeof out->message, "the %s is not UTF-8 text; %s", what, instead);
   Fail(out, SEALWORT_SQL_REFUSED, out->message);
   return false;

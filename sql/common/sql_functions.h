@@ -130,9 +130,9 @@ typedef struct {
   /* The longest value the engine holds: a longer result is refused before
    * any work. */
   size_t longest;
-  /* The message keys a statement has prepared (sealwort_sql_keys_new), or
-   * NULL: a password that is the same as the last call's is not derived
-   * again. */
+  /* The message and AES keys a statement has prepared
+   * (sealwort_sql_keys_new), or NULL: a password or key that is the same
+   * as the last call's is not derived or expanded again. */
   struct SealwortSqlKeys *keys;
 } SealwortSqlHost;
 
@@ -165,10 +165,11 @@ int sealwort_sql_call(enum SealwortSqlOperation operation, enum SealwortSqlForm 
                       enum SealwortSqlForm secret, int tryForm, const SealwortSqlValue *arguments,
                       int count, const SealwortSqlHost *host, SealwortSqlResult *out);
 
-/* Room for the message keys of a statement's password arguments, made
- * ready by the first call that meets each and read by the calls after it
- * while the password stays the same; NULL when memory ran out.  Freeing
- * wipes the keys and the passwords kept to compare. */
+/* Room for the message keys of a statement's password arguments and for
+ * its AES key, made ready by the second call in a row that meets each and
+ * read by the calls after it while the password or key stays the same;
+ * NULL when memory ran out.  Freeing wipes the keys and the passwords and
+ * keys kept to compare. */
 struct SealwortSqlKeys *sealwort_sql_keys_new(void);
 void sealwort_sql_keys_free(struct SealwortSqlKeys *keys);
 

@@ -46,7 +46,7 @@ static int Interrupted(void *context) {
 
 static const SealwortSqlHost kHost = {Allocate, Release, Interrupted, NULL, LONGEST_VALUE, NULL};
 
-/* A call site's prepared message keys, in fn_extra for as long as the
+/* A call site's prepared message and AES keys, in fn_extra for as long as the
  * call site's memory context lives (a statement's, for a query), and
  * wiped when that context is reset or deleted. */
 typedef struct {
@@ -215,7 +215,7 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
         i == 0 ? SEALWORT_SQL_INPUT_IS_TEXT(operation, form) : secret == SEALWORT_SQL_TEXT;
     if (isText && Converts() && !ToUtf8(&arguments[i], &copies[i])) ok = 0, failed = i;
   }
-  if (SEALWORT_SQL_IS_MESSAGE(operation) && arity > 1) host.keys = Keys(fcinfo);
+  if (arity > 1) host.keys = Keys(fcinfo);
   if (ok)
     ok = sealwort_sql_call(operation, form, secret, tryForm, arguments, arity, &host, &result);
   else {

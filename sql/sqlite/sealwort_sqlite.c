@@ -64,13 +64,14 @@ static int Bytes(sqlite3_value *value, SealwortSqlValue *bytes) {
 
 static void FreeKeys(void *keys) { sealwort_sql_keys_free((struct SealwortSqlKeys *)keys); }
 
-/* The statement's prepared message keys, kept as the password argument's
- * auxiliary data: SQLite keeps it while that argument is a literal or a
- * bound parameter, and frees (wipes) it when it drops it.  The first call
- * leaves only a mark, which SQLite drops after the row where the argument
- * is a column: the keys are made when the mark is still there at the next
- * row, so a password that changes every row costs no allocation.  Handed
- * to SQLite after the call, which may free it at once. */
+/* The statement's prepared message and AES keys, kept as the password or
+ * key argument's auxiliary data: SQLite keeps it while that argument is a
+ * literal or a bound parameter, and frees (wipes) it when it drops it.
+ * The first call leaves only a mark, which SQLite drops after the row
+ * where the argument is a column: the keys are made when the mark is
+ * still there at the next row, so a password that changes every row costs
+ * no allocation.  Handed to SQLite after the call, which may free it at
+ * once. */
 static const char kSeen = 0;
 
 static struct SealwortSqlKeys *Keys(sqlite3_context *context, int *made) {
@@ -107,7 +108,7 @@ static void Call(sqlite3_context *context, int argc, sqlite3_value **argv) {
   memory.used = 0;
   host.context = &memory;
   host.longest = (size_t)sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
-  if (SEALWORT_SQL_IS_MESSAGE(f->operation) && argc > 1) host.keys = Keys(context, &made);
+  if (argc > 1) host.keys = Keys(context, &made);
   ok = sealwort_sql_call(f->operation, f->form, secret, f->tryForm, arguments, argc, &host,
                          &result);
   if (made && host.keys != NULL) sqlite3_set_auxdata(context, 1, host.keys, FreeKeys);

@@ -42,6 +42,9 @@ EncryptStream::EncryptStream(const CryptoPP::SecByteBlock &keyBlock,
                              const unsigned char (&iv)[kBlockSize])
     : mode_(keyBlock.data(), iv) {}
 
+EncryptStream::EncryptStream(const PreparedKey &key, const unsigned char (&iv)[kBlockSize])
+    : mode_(key, iv) {}
+
 EncryptStream::~EncryptStream() { Wipe(pending_, kBlockSize); }
 
 std::size_t EncryptStream::Update(const unsigned char *in, std::size_t length, unsigned char *out) {
@@ -59,6 +62,9 @@ std::size_t EncryptStream::Final(unsigned char *out) {
 DecryptStream::DecryptStream(const CryptoPP::SecByteBlock &keyBlock,
                              const unsigned char (&iv)[kBlockSize])
     : mode_(keyBlock.data(), iv) {}
+
+DecryptStream::DecryptStream(const PreparedKey &key, const unsigned char (&iv)[kBlockSize])
+    : mode_(key, iv) {}
 
 DecryptStream::~DecryptStream() { Wipe(pending_, kBlockSize); }
 

@@ -19,6 +19,7 @@ namespace sealwort::aes {
 class EncryptStream {
  public:
   EncryptStream(const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
+  EncryptStream(const PreparedKey &key, const unsigned char (&iv)[kBlockSize]);
   ~EncryptStream();
   std::size_t Update(const unsigned char *in, std::size_t length, unsigned char *out);
   std::size_t Final(unsigned char *out);
@@ -36,6 +37,7 @@ class EncryptStream {
 class DecryptStream {
  public:
   DecryptStream(const CryptoPP::SecByteBlock &keyBlock, const unsigned char (&iv)[kBlockSize]);
+  DecryptStream(const PreparedKey &key, const unsigned char (&iv)[kBlockSize]);
   ~DecryptStream();
   std::size_t Update(const unsigned char *in, std::size_t length, unsigned char *out);
   std::optional<std::size_t> Final(unsigned char *out);

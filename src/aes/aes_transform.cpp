@@ -26,10 +26,12 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
 namespace {
 
 // Encrypts `length` bytes of `data` into `out`, which has room for the
-// padded length and may be `data` itself.
-void EncryptInto(const unsigned char *data, std::size_t length, unsigned char *out,
-                 const unsigned char *keyBlock, const unsigned char (&iv)[kBlockSize]) {
-  CbcEncryptor mode(keyBlock, iv);
+// padded length and may be `data` itself.  `Key` is a key block's pointer
+// or a PreparedKey.
+template <typename Key>
+void EncryptInto(const unsigned char *data, std::size_t length, unsigned char *out, const Key &key,
+                 const unsigned char (&iv)[kBlockSize]) {
+  CbcEncryptor mode(key, iv);
   const std::size_t whole = length / kBlockSize * kBlockSize;
   mode.Process(out, data, whole);
   // The last block: the remaining bytes, then p bytes of value p.
@@ -66,11 +68,13 @@ HostBuffer Encrypt(HostBuffer plain, const unsigned char *keyBlock,
   return plain;
 }
 
-std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
-                                  const unsigned char *keyBlock,
-                                  const unsigned char (&iv)[kBlockSize]) {
+namespace {
+
+template <typename Key>
+std::optional<HostBuffer> DecryptUnder(const unsigned char *data, std::size_t length,
+                                       const Key &key, const unsigned char (&iv)[kBlockSize]) {
   if (length == 0 || length % kBlockSize != 0) return std::nullopt;
-  CbcDecryptor mode(keyBlock, iv);
+  CbcDecryptor mode(key, iv);
   // The plaintext is written to a ciphertext-sized area that is handed out
   // as it is; the padding's place is zeroed, so no byte past the plaintext
   // carries anything.
@@ -84,6 +88,26 @@ std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
   }
   std::memset(plain + length - pad, 0, pad);
   out.resize(length - pad);
+  return out;
+}
+
+}  // namespace
+
+std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
+                                  const unsigned char *keyBlock,
+                                  const unsigned char (&iv)[kBlockSize]) {
+  return DecryptUnder(data, length, keyBlock, iv);
+}
+
+std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
+                                  const PreparedKey &key, const unsigned char (&iv)[kBlockSize]) {
+  return DecryptUnder(data, length, key, iv);
+}
+
+HostBuffer Encrypt(const unsigned char *data, std::size_t length, const PreparedKey &key,
+                   const unsigned char (&iv)[kBlockSize]) {
+  HostBuffer out(PaddedLength(length));
+  EncryptInto(data, length, out.bytes(), key, iv);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "aes/block.h"
+#include "aes/prepared_key.h"
 #include "common/host_buffer.h"
 #include "common/wipe.h"
 
@@ -51,5 +52,11 @@ HostBuffer Encrypt(HostBuffer plain, const unsigned char *keyBlock,
 std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
                                   const unsigned char *keyBlock,
                                   const unsigned char (&iv)[kBlockSize]);
+
+// The same bytes and verdicts under a prepared key, with no key expansion.
+HostBuffer Encrypt(const unsigned char *data, std::size_t length, const PreparedKey &key,
+                   const unsigned char (&iv)[kBlockSize]);
+std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
+                                  const PreparedKey &key, const unsigned char (&iv)[kBlockSize]);
 
 }  // namespace sealwort::aes

@@ -97,6 +97,106 @@ static_assert(sizeof(PortableDecryption) <= kCbcStateSize && alignof(PortableDec
 
 constexpr CbcDirection kAesNiEncryption = {StartAesNiEncryption, RunAesNiEncryption, StopAesNi};
 
+// A prepared key's AES-NI state: its schedule, read where the key keeps
+// it, and the chaining block.
+struct PreparedAesNiState {
+  const AesNiKey *key;
+  unsigned char chain[kBlockSize];
+};
+
+void PrepareAesNiEncryption(void *schedule, const unsigned char *keyBlock) {
+  ExpandAesNiKey(keyBlock, *new (schedule) AesNiKey);
+}
+
+void PrepareAesNiDecryption(void *schedule, const unsigned char *keyBlock) {
+  ExpandAesNiDecryptionKey(keyBlock, *new (schedule) AesNiKey);
+}
+
+void ForgetAesNi(void *schedule) { Wipe(schedule, sizeof(AesNiKey)); }
+
+void StartPreparedAesNi(void *state, const void *schedule, const unsigned char (&iv)[kBlockSize]) {
+  auto *s = new (state) PreparedAesNiState;
+  s->key = static_cast<const AesNiKey *>(schedule);
+  std::memcpy(s->chain, iv, kBlockSize);
+}
+
+void RunPreparedAesNiEncryption(void *state, unsigned char *out, const unsigned char *in,
+                                std::size_t length) {
+  auto *s = static_cast<PreparedAesNiState *>(state);
+  EncryptCbcAesNi(*s->key, s->chain, in, out, length);
+}
+
+template <void (*Loop)(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
+                       std::size_t)>
+void RunPreparedAesNiDecryption(void *state, unsigned char *out, const unsigned char *in,
+                                std::size_t length) {
+  auto *s = static_cast<PreparedAesNiState *>(state);
+  Loop(*s->key, s->chain, in, out, length);
+}
+
+// The schedule is the key's to wipe: only the chaining block is the call's.
+void StopPreparedAesNi(void *state) { Wipe(state, sizeof(PreparedAesNiState)); }
+
+constexpr CbcPreparedDirection kPreparedAesNiEncryption = {
+    PrepareAesNiEncryption, ForgetAesNi, StartPreparedAesNi, RunPreparedAesNiEncryption,
+    StopPreparedAesNi};
+
+template <void (*Loop)(const AesNiKey &, unsigned char *, const unsigned char *, unsigned char *,
+                       std::size_t)>
+constexpr CbcPreparedDirection kPreparedAesNiDecryption = {
+    PrepareAesNiDecryption, ForgetAesNi, StartPreparedAesNi, RunPreparedAesNiDecryption<Loop>,
+    StopPreparedAesNi};
+
+// A prepared key's portable state: the cipher where the key keeps it (its
+// schedule wipes itself), and the chaining block.
+template <typename Cipher>
+struct PreparedPortableState {
+  const Cipher *cipher;
+  unsigned char chain[kBlockSize];
+};
+
+template <typename Cipher>
+void PreparePortable(void *schedule, const unsigned char *keyBlock) {
+  new (schedule) Cipher(keyBlock);
+}
+
+template <typename Cipher>
+void ForgetPortable(void *schedule) {
+  static_cast<Cipher *>(schedule)->~Cipher();
+}
+
+template <typename Cipher>
+void StartPreparedPortable(void *state, const void *schedule,
+                           const unsigned char (&iv)[kBlockSize]) {
+  auto *s = new (state) PreparedPortableState<Cipher>;
+  s->cipher = static_cast<const Cipher *>(schedule);
+  std::memcpy(s->chain, iv, kBlockSize);
+}
+
+template <typename Cipher>
+void RunPreparedPortable(void *state, unsigned char *out, const unsigned char *in,
+                         std::size_t length) {
+  auto *s = static_cast<PreparedPortableState<Cipher> *>(state);
+  s->cipher->Process(s->chain, out, in, length);
+}
+
+template <typename Cipher>
+void StopPreparedPortable(void *state) {
+  Wipe(state, sizeof(PreparedPortableState<Cipher>));
+}
+
+template <typename Cipher>
+constexpr CbcPreparedDirection kPreparedPortable = {
+    PreparePortable<Cipher>, ForgetPortable<Cipher>, StartPreparedPortable<Cipher>,
+    RunPreparedPortable<Cipher>, StopPreparedPortable<Cipher>};
+
+static_assert(sizeof(AesNiKey) <= kCbcScheduleSize && alignof(AesNiKey) <= 16);
+static_assert(sizeof(CryptoppCbcEncryptionKey) <= kCbcScheduleSize &&
+              alignof(CryptoppCbcEncryptionKey) <= 16);
+static_assert(sizeof(CryptoppCbcDecryption) <= kCbcScheduleSize &&
+              alignof(CryptoppCbcDecryption) <= 16);
+static_assert(sizeof(PreparedAesNiState) <= kCbcStateSize);
+
 }  // namespace
 
 unsigned DetectCpuFeatures() {
@@ -111,22 +211,30 @@ const CbcPath kCbcPaths[] = {
     {"VAES-512",
      kCpuAesNi | kCpuVaesZmm,
      kAesNiEncryption,
-     {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcVaes512>, StopAesNi}},
+     {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcVaes512>, StopAesNi},
+     kPreparedAesNiEncryption,
+     kPreparedAesNiDecryption<DecryptCbcVaes512>},
 #endif
 #if defined(__x86_64__) || defined(__i386__)
     {"VAES-256",
      kCpuAesNi | kCpuVaesYmm,
      kAesNiEncryption,
-     {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcVaes256>, StopAesNi}},
+     {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcVaes256>, StopAesNi},
+     kPreparedAesNiEncryption,
+     kPreparedAesNiDecryption<DecryptCbcVaes256>},
 #endif
     {"AES-NI",
      kCpuAesNi,
      kAesNiEncryption,
-     {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcAesNi>, StopAesNi}},
+     {StartAesNiDecryption, RunAesNiDecryption<DecryptCbcAesNi>, StopAesNi},
+     kPreparedAesNiEncryption,
+     kPreparedAesNiDecryption<DecryptCbcAesNi>},
     {"portable",
      0u,
      {StartPortableEncryption, RunPortableEncryption, StopPortableEncryption},
-     {StartPortableDecryption, RunPortableDecryption, StopPortableDecryption}},
+     {StartPortableDecryption, RunPortableDecryption, StopPortableDecryption},
+     kPreparedPortable<CryptoppCbcEncryptionKey>,
+     kPreparedPortable<CryptoppCbcDecryption>},
 };
 const std::size_t kCbcPathCount = sizeof kCbcPaths / sizeof kCbcPaths[0];
 

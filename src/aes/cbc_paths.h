@@ -24,6 +24,18 @@ struct CbcDirection {
   void (*stop)(void *state);
 };
 
+// One direction from a key expanded once (a PreparedKey's): `prepare`
+// expands the key block into a schedule (kCbcScheduleSize bytes, 16-byte
+// aligned), `forget` wipes it; `start` makes a state that reads the
+// schedule, which outlives it, and `run` and `stop` are as above.
+struct CbcPreparedDirection {
+  void (*prepare)(void *schedule, const unsigned char *keyBlock);
+  void (*forget)(void *schedule);
+  void (*start)(void *state, const void *schedule, const unsigned char (&iv)[kBlockSize]);
+  void (*run)(void *state, unsigned char *out, const unsigned char *in, std::size_t length);
+  void (*stop)(void *state);
+};
+
 // What a path needs of the CPU and the operating system, as bits.
 enum CpuFeature : unsigned {
   kCpuAesNi = 1u << 0,
@@ -39,10 +51,14 @@ struct CbcPath {
   unsigned needs;  // CpuFeature bits
   CbcDirection encryption;
   CbcDirection decryption;
+  CbcPreparedDirection preparedEncryption;
+  CbcPreparedDirection preparedDecryption;
 };
 
 // Room for the state of any path's direction.
 inline constexpr std::size_t kCbcStateSize = 1024;
+// Room for any path's expanded key of one direction.
+inline constexpr std::size_t kCbcScheduleSize = 512;
 
 extern const CbcPath kCbcPaths[];
 extern const std::size_t kCbcPathCount;

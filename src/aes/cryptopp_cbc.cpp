@@ -18,11 +18,23 @@ void CryptoppCbcEncryption::Process(unsigned char *out, const unsigned char *in,
     mode_.ProcessData(out + done, in + done, std::min(kSlice, length - done));
 }
 
+CryptoppCbcEncryptionKey::CryptoppCbcEncryptionKey(const unsigned char *key)
+    : cipher_(key, kKeyBlockSize) {}
+
+void CryptoppCbcEncryptionKey::Process(unsigned char *chain, unsigned char *out,
+                                       const unsigned char *in, std::size_t length) const {
+  for (std::size_t i = 0; i < length; i += kBlockSize) {
+    for (std::size_t j = 0; j < kBlockSize; ++j) chain[j] ^= in[i + j];
+    cipher_.ProcessBlock(chain);
+    std::memcpy(out + i, chain, kBlockSize);
+  }
+}
+
 CryptoppCbcDecryption::CryptoppCbcDecryption(const unsigned char *key)
     : cipher_(key, kKeyBlockSize) {}
 
 void CryptoppCbcDecryption::Process(unsigned char *chain, unsigned char *out,
-                                    const unsigned char *in, std::size_t length) {
+                                    const unsigned char *in, std::size_t length) const {
   cipher_.ProcessAndXorBlock(in, chain, out);
   if (length > kBlockSize)
     cipher_.AdvancedProcessBlocks(in + kBlockSize, in, out + kBlockSize, length - kBlockSize,

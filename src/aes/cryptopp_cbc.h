@@ -27,13 +27,27 @@ class CryptoppCbcEncryption {
       mode_;
 };
 
+// The block cipher alone, for a key expanded once and used by many calls,
+// each with its own chaining block.
+class CryptoppCbcEncryptionKey {
+ public:
+  explicit CryptoppCbcEncryptionKey(const unsigned char *key);
+  // Encrypts after the chaining block `chain`, which it leaves at the last
+  // ciphertext block; `out` may be `in`.
+  void Process(unsigned char *chain, unsigned char *out, const unsigned char *in,
+               std::size_t length) const;
+
+ private:
+  CryptoPP::Rijndael::Encryption cipher_;
+};
+
 class CryptoppCbcDecryption {
  public:
   explicit CryptoppCbcDecryption(const unsigned char *key);
   // Decrypts after the chaining block `chain`, which it leaves at the last
   // ciphertext block; `out` may not overlap `in`.
   void Process(unsigned char *chain, unsigned char *out, const unsigned char *in,
-               std::size_t length);
+               std::size_t length) const;
 
  private:
   CryptoPP::Rijndael::Decryption cipher_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "sealwort.h"
@@ -103,6 +104,47 @@ TEST(SqlCore, AesInPiecesGivesTheOneShotBytesAtEveryPieceBoundary) {
       std::free(decrypted.data);
     }
   }
+}
+
+// One call site's prepared keys over a scan whose key repeats and changes:
+// every row gets its own key's answer, whether its key is prepared or not,
+// including keys that differ only past a zero byte or in length, and a
+// damaged ciphertext under a prepared key is still refused.
+TEST(SqlCore, PreparedAesKeysFollowTheKeyFromRowToRow) {
+  using Key = std::vector<unsigned char>;
+  const Key a = Pattern(32), b = Pattern(16), empty;
+  const Key ab = {'a', 'b'}, abZero = {'a', 'b', 0}, abZeroC = {'a', 'b', 0, 'c'};
+  const std::vector<const Key *> keys = {&a, &a, &a, &a, &b, &b, &b, &a, &a, &empty, &empty,
+                                         &empty, &ab, &ab, &ab, &abZero, &abZero, &abZero,
+                                         &abZeroC, &abZeroC, &ab, &b, &a, &b, &a, &a};
+  SealwortSqlKeys *prepared = sealwort_sql_keys_new();
+  ASSERT_NE(prepared, nullptr);
+  Engine engine;
+  SealwortSqlHost host = engine.host();
+  host.keys = prepared;
+  for (std::size_t row = 0; row < keys.size(); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const Key &key = *keys[row];
+    const auto plain = Pattern(row * 7);
+    const auto cipher = OneShot(false, plain, key);
+    SealwortSqlResult encrypted = Call(SEALWORT_SQL_AES_ENCRYPT, plain, key, host);
+    ASSERT_EQ(encrypted.status, SEALWORT_SQL_OK);
+    EXPECT_EQ(std::vector<unsigned char>(encrypted.data, encrypted.data + encrypted.length),
+              cipher);
+    std::free(encrypted.data);
+    SealwortSqlResult decrypted = Call(SEALWORT_SQL_AES_DECRYPT, cipher, key, host);
+    ASSERT_EQ(decrypted.status, SEALWORT_SQL_OK);
+    EXPECT_EQ(std::vector<unsigned char>(decrypted.data, decrypted.data + decrypted.length),
+              plain);
+    std::free(decrypted.data);
+    auto damaged = cipher;
+    damaged.back() ^= 0x40;
+    const SealwortSqlResult refused = Call(SEALWORT_SQL_AES_DECRYPT, damaged, key, host);
+    EXPECT_EQ(refused.status, SEALWORT_SQL_REFUSED);
+    EXPECT_EQ(refused.data, nullptr);
+  }
+  sealwort_sql_keys_free(prepared);
+  EXPECT_EQ(engine.allocated, engine.released + 2 * static_cast<int>(keys.size()));
 }
 
 TEST(SqlCore, ACancelBetweenPiecesStopsTheCallAndGivesItsMemoryBackWiped) {

@@ -227,6 +227,28 @@ def test_prepared_keys_follow_the_password_from_row_to_row(server: Server) -> No
     server.psql("DROP TABLE keyed")
 
 
+def test_prepared_aes_keys_follow_the_key_from_row_to_row(server: Server) -> None:
+    """One call site, AES keys that repeat in runs and change, as bytea and
+    as text: every row under its own key, encrypting and decrypting, and a
+    damaged row refused under a prepared key."""
+    keys = ["k-0", "k-0", "k-0", "k-1", "k-1", "", "", "", "k-0", "k-2", "k-2", "k-1"] * 25
+    rows = [(i, k, f"value {i} " + "x" * (i % 40)) for i, k in enumerate(keys)]
+    values = ", ".join(f"({i}, '{k}', '{m}', '\\x{sealwort.aes_encrypt(m.encode(), k.encode()).hex()}')"
+                       for i, k, m in rows)
+    server.psql(f"CREATE TABLE aes_keyed (id int, k text, plain text, c bytea);"
+                f"INSERT INTO aes_keyed VALUES {values}")
+    total = str(len(rows))
+    for key in ("k::bytea", "k"):
+        assert server.value(f"SELECT count(*) FROM aes_keyed WHERE sealwort_aes_encrypt("
+                            f"convert_to(plain, 'UTF8'), {key}) = c") == total
+        assert server.value(f"SELECT count(*) FROM aes_keyed WHERE sealwort_aes_decrypt_text("
+                            f"c, {key}) = plain") == total
+    assert server.value("SELECT count(*) FROM aes_keyed WHERE sealwort_try_aes_decrypt("
+                        "set_byte(c, length(c) - 1, get_byte(c, length(c) - 1) # 1), k::bytea) IS NULL"
+                        " AND k <> ''") == str(sum(1 for _, k, _ in rows if k))
+    server.psql("DROP TABLE aes_keyed")
+
+
 def test_a_rekey_by_key_id_leaves_rows_under_a_third_password(server: Server) -> None:
     """The README's rekey: a key id recorded with each row, added before
     the rekey in a statement of its own, then the rekey in batches that

@@ -252,6 +252,32 @@ def test_prepared_keys_follow_the_password_from_row_to_row(db: sqlite3.Connectio
                       ).fetchone()[0] == 80
 
 
+def test_prepared_aes_keys_follow_the_key_from_row_to_row(db: sqlite3.Connection) -> None:
+    """AES keys that repeat in runs and change, as a column, a constant and
+    a bound parameter that changes between runs of one statement: every row
+    under its own key, and a damaged row refused."""
+    keys = [b"k-0", b"k-0", b"k-0", b"k-1", b"k-1", b"", b"", b"k-0", b"k-2", b"k-2"] * 30
+    rows = [(i, k, f"value {i} ".encode() + b"x" * (i % 40)) for i, k in enumerate(keys)]
+    db.execute("CREATE TABLE aes_keyed (id INTEGER, k BLOB, plain BLOB, c BLOB)")
+    db.executemany("INSERT INTO aes_keyed VALUES (?, ?, ?, ?)",
+                   ((i, k, m, sql_cases.sealwort.aes_encrypt(m, k)) for i, k, m in rows))
+    assert db.execute("SELECT count(*) FROM aes_keyed WHERE sealwort_aes_encrypt(plain, k) = c"
+                      " AND sealwort_aes_decrypt(c, k) = plain").fetchone()[0] == len(rows)
+    for key in (b"k-1", b"k-0", b"", b"k-0"):
+        expected = sum(1 for _, k, _ in rows if k == key)
+        assert db.execute("SELECT count(*) FROM aes_keyed WHERE sealwort_try_aes_decrypt(c, ?)"
+                          " = plain", (key,)).fetchone()[0] == expected
+        assert db.execute("SELECT count(*) FROM aes_keyed WHERE sealwort_aes_encrypt(plain, ?)"
+                          " = c", (key,)).fetchone()[0] == expected
+    assert db.execute("SELECT count(*) FROM aes_keyed WHERE sealwort_try_aes_decrypt(c, 'k-2')"
+                      " = plain").fetchone()[0] == keys.count(b"k-2")
+    damaged = db.execute("SELECT count(*) FROM aes_keyed WHERE k = x'6b2d30' AND"
+                         " sealwort_try_aes_decrypt(substr(c, 1, length(c) - 1) ||"
+                         " iif(substr(c, -1) = x'00', x'01', x'00'), ?)"
+                         " IS NULL", (b"k-0",)).fetchone()[0]
+    assert damaged == keys.count(b"k-0")
+
+
 @pytest.mark.parametrize("schema", [
     "CREATE INDEX i ON t (sealwort_encrypt(v, 'pw'))",
     "CREATE TABLE g (v TEXT, c TEXT GENERATED ALWAYS AS (sealwort_encrypt(v, 'pw')))",
