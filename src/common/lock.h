@@ -20,11 +20,11 @@ class Lock {
   Lock() = default;
   Lock(const Lock &) = delete;
   Lock &operator=(const Lock &) = delete;
-  void lock() { AcquireSRWLockExclusive(&m_lock); }
-  void unlock() { ReleaseSRWLockExclusive(&m_lock); }
+  void lock() { AcquireSRWLockExclusive(&lock_); }
+  void unlock() { ReleaseSRWLockExclusive(&lock_); }
 
  private:
-  SRWLOCK m_lock = SRWLOCK_INIT;
+  SRWLOCK lock_ = SRWLOCK_INIT;
 };
 #else
 using Lock = std::mutex;
