@@ -20,7 +20,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/include/sealwort.h" DESTINATION ${CMAKE_INS
 if(WIN32)
   # For MSVC hosts: lib /def:sealwort.def /machine:x86 (or x64) makes the
   # import library.
-  install(FILES "${PROJECT_SOURCE_DIR}/src/api/sealwort.def" DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  install(FILES "${PROJECT_SOURCE_DIR}/src/api/windows/sealwort.def" DESTINATION ${CMAKE_INSTALL_LIBDIR}
           COMPONENT Development)
 endif()
 # The licence files with every component, into one documentation folder
