@@ -20,7 +20,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/include/sealwort.h" DESTINATION ${CMAKE_INS
 if(WIN32)
   # For MSVC hosts: lib /def:sealwort.def /machine:x86 (or x64) makes the
   # import library.
-  install(FILES "${PROJECT_SOURCE_DIR}/src/api/sealwort.def" DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  install(FILES "${PROJECT_SOURCE_DIR}/src/api/windows/sealwort.def" DESTINATION ${CMAKE_INSTALL_LIBDIR}
           COMPONENT Development)
 endif()
 # The licence files with every component, into one documentation folder
@@ -76,15 +76,6 @@ if(NOT WIN32)
 endif()
 
 if(TARGET sealwort_cli)
-  if(NOT WIN32 AND NOT SEALWORT_RELATIVE_RUNPATH)
-    # Without a RUNPATH the command finds the library only in the folder the
-    # loader searches, so it may go nowhere but the configured prefix.
-    install(CODE "if(NOT CMAKE_INSTALL_PREFIX STREQUAL \"${CMAKE_INSTALL_PREFIX}\")
-        message(FATAL_ERROR \"this build's command has no RUNPATH and finds libsealwort only under \"
-                            \"${CMAKE_INSTALL_PREFIX}; configure with -DSEALWORT_RELATIVE_RUNPATH=ON \"
-                            \"to install it under \${CMAKE_INSTALL_PREFIX}\")
-      endif()" COMPONENT Tools)
-  endif()
   install(TARGETS sealwort_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
 endif()
 

@@ -16,6 +16,7 @@ set(SEALWORT_INTERNAL_INTERFACE
   encoding/windows/default_char_pairs.h  # pairs kernel32 refuses strictly (the recorder)
   message/base64.h                  # Base64 as messages use it, streamed by the command
   message/message_check.h           # the message check
-  message/encrypt_engine.h          # a password's message key, made once for a run (the command)
+  message/encrypt_engine.h          # the message engine, one per run (the command)
+  message/message_key_once.h        # a password's message key, made once for a run (the command)
   api/boundary.h                    # no exception crosses an exported function (JavaScript)
 )

@@ -1,24 +1,44 @@
-# The folders of src/ form a stack, and an include may only point down it
-# (or stay in its own folder): api on top; the families message, aes and
-# encoding; the message engine's cipher provider in provider; common at the
-# bottom.  The front ends (tools/, sql/, bench/, js/) may include of src/
-# only the headers src/InternalInterface.cmake lists.
+# The folders of src/ form a stack, which their targets' links draw
+# (src/CMakeLists.txt): the folders share one include folder, so the links
+# alone cannot stop an include, and this holds each file's includes to its
+# own folder and the folders its target links.  The front ends (tools/,
+# sql/, bench/, js/) may include of src/ only the headers
+# src/InternalInterface.cmake lists.
 #   -DSOURCE_DIR=src -DROOT=the tree whose front ends to check
 #   -DINTERFACE=src/InternalInterface.cmake
+#   -DSTACK=FOLDER:LINKED,LINKED|FOLDER:...  (the folder targets' links)
 cmake_minimum_required(VERSION 3.22)
-set(_rank_api 3)
-set(_rank_message 2)
-set(_rank_aes 2)
-set(_rank_encoding 2)
-set(_rank_provider 1)
-set(_rank_common 0)
+string(REPLACE "|" ";" stack "${STACK}")
+foreach(entry IN LISTS stack)
+  string(REGEX MATCH "^([a-z]+):(.*)$" _ "${entry}")
+  string(REPLACE "," ";" _links_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  set(_folder_${CMAKE_MATCH_1} TRUE)
+  list(APPEND folders ${CMAKE_MATCH_1})
+endforeach()
 include("${INTERFACE}")
 set(wrong "")
+
+# The links themselves form a stack: no folder reaches itself through them.
+foreach(folder IN LISTS folders)
+  set(reach ${_links_${folder}})
+  set(seen "")
+  while(reach)
+    list(POP_FRONT reach next)
+    if(next IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${next})
+    list(APPEND reach ${_links_${next}})
+  endwhile()
+  if(folder IN_LIST seen)
+    list(APPEND wrong "the folder targets' links run in a circle through sealwort_${folder}")
+  endif()
+endforeach()
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 foreach(file IN LISTS files)
   string(REGEX MATCH "^[^/]+" folder "${file}")
-  if(NOT DEFINED _rank_${folder})
+  if(NOT _folder_${folder})
     list(APPEND wrong "${file}: the folder ${folder} has no place in the stack")
     continue()
   endif()
@@ -28,8 +48,8 @@ foreach(file IN LISTS files)
     if(target STREQUAL folder)
       continue()
     endif()
-    if(NOT DEFINED _rank_${target} OR NOT _rank_${target} LESS _rank_${folder})
-      list(APPEND wrong "${file}: ${line} points up or across")
+    if(NOT target IN_LIST _links_${folder})
+      list(APPEND wrong "${file}: ${line} points up or across (sealwort_${folder} links no sealwort_${target})")
     endif()
   endforeach()
 endforeach()
@@ -46,7 +66,7 @@ foreach(file IN LISTS front_files)
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
     string(REGEX MATCH "^[^/]+" target "${header}")
-    if(DEFINED _rank_${target} AND NOT header IN_LIST SEALWORT_INTERNAL_INTERFACE)
+    if(_folder_${target} AND NOT header IN_LIST SEALWORT_INTERNAL_INTERFACE)
       list(APPEND wrong "${file}: ${line} is not in the internal interface (src/InternalInterface.cmake)")
     endif()
   endforeach()
@@ -57,5 +77,5 @@ if(wrong)
   list(JOIN wrong "\n  " wrong)
   message(FATAL_ERROR "includes against the layers:\n  ${wrong}")
 endif()
-message(STATUS "${count} files of src/ include only downwards; ${front_count} of the front ends "
+message(STATUS "${count} files of src/ include only their folder and the folders it links; ${front_count} of the front ends "
                "include only the internal interface")

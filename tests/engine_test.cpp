@@ -23,14 +23,14 @@ class EngineTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(engine_.Init(), kOk); }
 
   std::string Encrypt(const char *password, const char *message) {
-    std::string text;
+    HostBuffer text;
     EXPECT_EQ(engine_.EncryptString(password, message, text), kOk);
-    return text;
+    return std::string(text.data(), text.size());
   }
   std::string Decrypt(const char *password, const char *text) {
-    std::string message;
+    HostBuffer message;
     EXPECT_EQ(engine_.DecryptString(password, text, message), kOk);
-    return message;
+    return std::string(message.data(), message.size());
   }
 
   CEncryptEngine engine_;
@@ -109,9 +109,9 @@ TEST_F(EngineTest, MessagesTooLongForTheFormatFailInsteadOfOverflowing) {
   // n + 1 cipher bytes and 4 * ceil((n + 1) / 3) characters must fit the
   // format's signed 32-bit lengths.
   const std::string tooLong(kMaxMessageLength + 1, 'm');
-  std::string result = "untouched";
+  HostBuffer result;
   EXPECT_EQ(engine_.EncryptString("pw", tooLong.c_str(), result), kFail);
-  EXPECT_EQ(result, "untouched");
+  EXPECT_EQ(result.data(), nullptr);
 }
 
 std::atomic<int> g_derivations{0};
@@ -142,8 +142,9 @@ TEST(PreparedKeys, PassAsTheirMessageKeysDerivingOnceWhereKeysAreShared) {
         ASSERT_EQ(engine.PrepareKey(password, key), kOk);
         const int before = g_derivations.load();
         for (const char *message : {"x", "Hello, world", longMessage.c_str()}) {
-          std::string want;
-          ASSERT_EQ(engine.EncryptString(messageKey.c_str(), message, want), kOk);
+          HostBuffer underMessageKey;
+          ASSERT_EQ(engine.EncryptString(messageKey.c_str(), message, underMessageKey), kOk);
+          const std::string want(underMessageKey.data(), underMessageKey.size());
           HostBuffer text, plain;
           ASSERT_EQ(engine.EncryptString(key, message, text), kOk);
           EXPECT_EQ(std::string(text.data(), text.size()), want) << password << " " << shared;
@@ -160,13 +161,14 @@ TEST(PreparedKeys, PassAsTheirMessageKeysDerivingOnceWhereKeysAreShared) {
 
 TEST(EngineStatus, ArgumentsAndReadiness) {
   CEncryptEngine engine;
-  std::string result = "untouched";
+  HostBuffer result;
+  std::string messageKey = "untouched";
   PreparedKey key;
   HostBuffer keyed;
   // Before Init every call is E_FAIL, even with empty arguments.
   EXPECT_EQ(engine.EncryptString("pw", "m", result), kFail);
   EXPECT_EQ(engine.DecryptString("", "", result), kFail);
-  EXPECT_EQ(engine.MakeMessageKey("pw", result), kFail);
+  EXPECT_EQ(engine.MakeMessageKey("pw", messageKey), kFail);
   EXPECT_EQ(engine.PrepareKey("pw", key), kFail);
   EXPECT_EQ(engine.EncryptString(key, "m", keyed), kFail);
   ASSERT_EQ(engine.Init(), kOk);
@@ -180,11 +182,12 @@ TEST(EngineStatus, ArgumentsAndReadiness) {
     EXPECT_EQ(engine.EncryptString("pw", b, result), kInvalidArg);
     EXPECT_EQ(engine.DecryptString(b, "Zm9v", result), kInvalidArg);
     EXPECT_EQ(engine.DecryptString("pw", b, result), kInvalidArg);
-    EXPECT_EQ(engine.MakeMessageKey(b, result), kInvalidArg);
+    EXPECT_EQ(engine.MakeMessageKey(b, messageKey), kInvalidArg);
     EXPECT_EQ(engine.EncryptString(key, b, keyed), kInvalidArg);
     EXPECT_EQ(engine.DecryptString(key, b, keyed), kInvalidArg);
   }
-  EXPECT_EQ(result, "untouched");
+  EXPECT_EQ(result.data(), nullptr);
+  EXPECT_EQ(messageKey, "untouched");
   EXPECT_EQ(keyed.data(), nullptr);
 }
 
@@ -209,7 +212,7 @@ TEST(EngineLifetime, FailedAcquisitionReportsTheProviderError) {
   CEncryptEngine engine;
   FailAcquisitions(1, static_cast<Status>(0x80090006u));
   EXPECT_EQ(engine.Init(), static_cast<Status>(0x80090006u));
-  std::string result = "untouched";
+  HostBuffer result;
   EXPECT_EQ(engine.EncryptString("pw", "m", result), kFail);
   EXPECT_EQ(engine.Init(), kOk);
   EXPECT_EQ(engine.EncryptString("pw", "m", result), kOk);

@@ -53,9 +53,9 @@ TEST(Provider, AnEngineAfterUseOfNothingRunsOnThePlatformsProvider) {
   {
     CEncryptEngine engine;
     ASSERT_EQ(engine.Init(), kOk);
-    std::string text;
+    HostBuffer text;
     ASSERT_EQ(engine.EncryptString("secret", "hello", text), kOk);
-    EXPECT_EQ(text, "Z68Olmja");
+    EXPECT_EQ(std::string(text.data(), text.size()), "Z68Olmja");
   }
   EXPECT_EQ(AcquiredContexts(), acquired);
   CountProviderCalls();

@@ -1,30 +1,23 @@
 #include "api/library.h"
 
-#include <mutex>
+#include <string>
 
 #ifndef _WIN32
 #include <pthread.h>
 #endif
 
-#include "common/wipe.h"
 #include "sealwort_build_config.h"
 
 namespace sealwort {
 
-DefaultMessageKey g_defaultMessageKey;
+MessageKeyOnce g_defaultMessageKey;
 CEncryptEngine g_engine;
 
-bool EnsureInitialized(CEncryptEngine &engine, DefaultMessageKey &state) {
-  if (state.initialized.load(std::memory_order_acquire)) return true;
-  std::lock_guard<Lock> hold(state.lock);
-  if (state.initialized.load(std::memory_order_relaxed)) return true;
-  if (engine.Init() != kOk) return false;
-  // Only its message key is kept.
-  std::string text = config::DefaultPassphrase();
-  const WipedOnExit wipe(text);
-  if (engine.PrepareKey(text.c_str(), state.messageKey) != kOk) return false;
-  state.initialized.store(true, std::memory_order_release);
-  return true;
+bool EnsureInitialized() {
+  return g_defaultMessageKey.Ready(g_engine, [](std::string &scratch) {
+    scratch = config::DefaultPassphrase();
+    return scratch.c_str();
+  });
 }
 
 #ifndef _WIN32
@@ -34,8 +27,8 @@ namespace {
 // another thread was running would leave its lock held for ever, and the
 // passphrase half written.  So a fork waits for it to end, and both sides
 // release the lock afterwards.
-void HoldInitialization() { g_defaultMessageKey.lock.lock(); }
-void ReleaseInitialization() { g_defaultMessageKey.lock.unlock(); }
+void HoldInitialization() { g_defaultMessageKey.making().lock(); }
+void ReleaseInitialization() { g_defaultMessageKey.making().unlock(); }
 
 // glibc drops the handlers when the library is unloaded.  Registering fails
 // only for want of memory at load; forks then stay as they were without it.

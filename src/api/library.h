@@ -5,35 +5,18 @@
 // which releases its provider context if it has one.
 #pragma once
 
-#include <atomic>
-#include <string>
-
-#include "common/lock.h"
 #include "message/encrypt_engine.h"
+#include "message/message_key_once.h"
 
 namespace sealwort {
 
-// What the one-time initialization sets up: the message key of the default
-// passphrase (config::DefaultPassphrase()).  Once `initialized` is set it
-// never changes again and is only read; the passphrase itself is not kept.
-// Every password-less call on every thread reads the key, so it is held
-// here, in cache lines of its own, where no write by the host or the heap
-// beside it can take them from the threads' caches.
-struct alignas(64) DefaultMessageKey {
-  Lock lock;  // serializes initialization; never held by a cipher call
-  std::atomic<bool> initialized{false};
-  // The passphrase's message key: a constant, so made ready once here
-  // rather than by every password-less call.  Empty until then.
-  PreparedKey messageKey;
-};
-
 extern CEncryptEngine g_engine;
-extern DefaultMessageKey g_defaultMessageKey;
+// The default passphrase's (config::DefaultPassphrase()) message key; the
+// passphrase itself is not kept.
+extern MessageKeyOnce g_defaultMessageKey;
 
-// Makes `engine` ready and makes the default passphrase's message key into
-// `state`, once: concurrent first calls acquire one provider context
-// between them, and a failed attempt is retried by the next call.  Returns
-// true when ready.
-bool EnsureInitialized(CEncryptEngine &engine, DefaultMessageKey &state);
+// Makes g_engine ready and the default passphrase's message key, once.
+// Returns true when ready.
+bool EnsureInitialized();
 
 }  // namespace sealwort

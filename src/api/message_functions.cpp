@@ -19,7 +19,7 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
                Direction direction, Text text) noexcept {
   if (ppszResult == nullptr) return 0;
   return ContainFailures([&] {
-    if (!EnsureInitialized(g_engine, g_defaultMessageKey)) return false;
+    if (!EnsureInitialized()) return false;
     // Text already in UTF-8 is read where it is.
     const char *message = pszMessage;
     std::optional<encoding::Converted> utf8Message;
@@ -40,7 +40,7 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
       status = g_engine.MakeMessageKey(password, passwordKey);
       if (status == kOk) status = pass(passwordKey.c_str());
     } else {
-      status = pass(g_defaultMessageKey.messageKey);
+      status = pass(g_defaultMessageKey.key());
     }
     if (status != kOk) return false;
     if (direction == Direction::Decrypt && text == Text::Utf8) {

@@ -10,10 +10,7 @@
 #include <sys/mman.h>
 #endif
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows.h"
 #endif
 
 namespace sealwort {

@@ -4,10 +4,7 @@
 #pragma once
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows.h"
 #else
 #include <mutex>
 #endif
@@ -20,11 +17,11 @@ class Lock {
   Lock() = default;
   Lock(const Lock &) = delete;
   Lock &operator=(const Lock &) = delete;
-  void lock() { AcquireSRWLockExclusive(&m_lock); }
-  void unlock() { ReleaseSRWLockExclusive(&m_lock); }
+  void lock() { AcquireSRWLockExclusive(&lock_); }
+  void unlock() { ReleaseSRWLockExclusive(&lock_); }
 
  private:
-  SRWLOCK m_lock = SRWLOCK_INIT;
+  SRWLOCK lock_ = SRWLOCK_INIT;
 };
 #else
 using Lock = std::mutex;

@@ -16,7 +16,6 @@ namespace {
 bool IsEmpty(const char *text) { return text == nullptr || *text == '\0'; }
 
 // Ends a text within its room at `length` characters.
-void EndText(std::string &text, std::size_t length) { text.resize(length); }
 void EndText(HostBuffer &text, std::size_t length) {
   text.resize(length);
   text.data()[length] = '\0';
@@ -58,7 +57,7 @@ PreparedKey::~PreparedKey() {
 
 CEncryptEngine::~CEncryptEngine() {
   const provider::Context context = hProv.exchange(0);
-  if (context != 0) m_provider.load()->release(context);
+  if (context != 0) provider_.load()->release(context);
 }
 
 Status CEncryptEngine::Init() {
@@ -68,7 +67,7 @@ Status CEncryptEngine::Init() {
   provider::Context context = 0;
   const Status status = p.acquire(&context);
   if (status != kOk) return status;
-  m_provider.store(&p);
+  provider_.store(&p);
   hProv.store(context);
   return kOk;
 }
@@ -77,7 +76,7 @@ template <typename Use>
 Status CEncryptEngine::WithKey(const char *password, const char *text, Use use) {
   if (hProv.load() == 0) return kFail;
   if (IsEmpty(password) || IsEmpty(text)) return kInvalidArg;
-  const provider::Provider &p = *m_provider.load();
+  const provider::Provider &p = *provider_.load();
   KeyHandle key(p);
   const Status status = p.deriveKey(hProv.load(), reinterpret_cast<const unsigned char *>(password),
                                     std::strlen(password), &key.out());
@@ -105,18 +104,8 @@ Status CEncryptEngine::Decrypt(const Key &key, const char *ciphertext, Text &res
 }
 
 Status CEncryptEngine::EncryptString(const char *password, const char *message,
-                                     std::string &result) {
-  return Encrypt(password, message, result);
-}
-
-Status CEncryptEngine::EncryptString(const char *password, const char *message,
                                      HostBuffer &result) {
   return Encrypt(password, message, result);
-}
-
-Status CEncryptEngine::DecryptString(const char *password, const char *ciphertext,
-                                     std::string &result) {
-  return Decrypt(password, ciphertext, result);
 }
 
 Status CEncryptEngine::DecryptString(const char *password, const char *ciphertext,
@@ -141,7 +130,7 @@ Status CEncryptEngine::EncryptWithKey(provider::Key key, const char *message, Te
   const std::size_t plainLength = length + 1;
   std::unique_ptr<unsigned char[]> bytes(new unsigned char[plainLength]);
   std::memcpy(bytes.get(), message, plainLength);
-  if (m_provider.load()->run(key, bytes.get(), plainLength) != kOk) return kFail;
+  if (provider_.load()->run(key, bytes.get(), plainLength) != kOk) return kFail;
   Text text;
   EncodeBase64To(bytes.get(), plainLength,
                  TextRoom(text, static_cast<std::size_t>(Base64Length(plainLength))));
@@ -161,7 +150,7 @@ Status CEncryptEngine::DecryptWithKey(provider::Key key, const char *ciphertext,
   std::int32_t decoded = 0;
   if (!DecodeBase64(ciphertext, static_cast<std::int32_t>(length), bytes, &decoded)) return kFail;
   const auto count = static_cast<std::size_t>(decoded);
-  const Status status = m_provider.load()->run(key, bytes, count);
+  const Status status = provider_.load()->run(key, bytes, count);
   if (status != kOk) {
     Wipe(bytes, count);
     return status;
@@ -199,7 +188,7 @@ Status CEncryptEngine::PrepareKey(const char *password, PreparedKey &key) {
   const WipedOnExit wipe(text);
   Status status = MakeMessageKey(password, text);
   if (status != kOk) return status;
-  const provider::Provider &p = *m_provider.load();
+  const provider::Provider &p = *provider_.load();
   provider::Key derived = 0;
   if (p.sharedKeys) {
     status = p.deriveKey(hProv.load(), reinterpret_cast<const unsigned char *>(text.data()),

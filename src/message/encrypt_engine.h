@@ -63,20 +63,18 @@ class CEncryptEngine {
   CEncryptEngine(const CEncryptEngine &) = delete;
   CEncryptEngine &operator=(const CEncryptEngine &) = delete;
   // Releases the provider context, if one was acquired.
-  virtual ~CEncryptEngine();
+  ~CEncryptEngine();
 
   // Acquires the provider context from provider::Current(); a ready engine
   // stays as it is.
   Status Init();
 
-  // `result` is written only when the status is 0.  A null or empty argument
-  // gives kInvalidArg, an engine without a context kFail (tested first).
-  Status EncryptString(const char *password, const char *message, std::string &result);
-  // Decrypts up to the first zero byte.  A wrong password is not detected.
-  Status DecryptString(const char *password, const char *ciphertext, std::string &result);
-  // The same into a buffer for the host: the text, and a zero byte after it
-  // that size() does not count; no copy of the result is made.
+  // Into a buffer for the host: the text, and a zero byte after it that
+  // size() does not count; no copy of the result is made.  `result` is
+  // written only when the status is 0.  A null or empty argument gives
+  // kInvalidArg, an engine without a context kFail (tested first).
   Status EncryptString(const char *password, const char *message, HostBuffer &result);
+  // Decrypts up to the first zero byte.  A wrong password is not detected.
   Status DecryptString(const char *password, const char *ciphertext, HostBuffer &result);
 
   // The message key of a password: the password encrypted under itself, the
@@ -113,7 +111,7 @@ class CEncryptEngine {
   Lock m_lock;
   std::atomic<provider::Context> hProv{0};
   // The provider hProv came from, which releases it.
-  std::atomic<const provider::Provider *> m_provider{nullptr};
+  std::atomic<const provider::Provider *> provider_{nullptr};
 };
 
 }  // namespace sealwort

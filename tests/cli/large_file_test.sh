@@ -22,6 +22,12 @@ rc=$?
 [ "$(grep -c "longer than 2 GiB" err.txt)" -eq 1 ] && [ "$(wc -l < err.txt)" -eq 1 ] && pass ||
   fail "the warning, once: $(cat err.txt)"
 "$S" aes-decrypt --key-hex 0011 big.enc | cmp -s - big.bin && pass || fail "round trip"
+# From a pipe the size shows only when 2 GiB have been written: the warning
+# comes in mid-run, and takes the place of the progress line, erased first.
+script -qec "cat big.bin | '$S' aes-encrypt --progress --key-hex 0011 -o piped.enc" /dev/null > tty.txt
+grep -q $'\r\033\\[Ksealwort: warning: the ciphertext is longer than 2 GiB' tty.txt && pass ||
+  fail "the warning in mid-run did not erase the progress line: $(tr -d '\033' < tty.txt | tail -c 300)"
+rm -f piped.enc
 # The --utf8 forms read the whole text, so they refuse it before reading.
 timeout 10 "$S" aes-encrypt --utf8 --key-hex 0011 big.bin -o utf8.enc 2> err.txt
 rc=$?

@@ -1,12 +1,12 @@
 # The library as distributors and host projects take it:
 #  1. installed into a private prefix: a C host built with find_package and
-#     with pkg-config, the command finding the library through
-#     $ORIGIN/../lib...;
-#  2. installed with the prefix /usr into a staging root (DESTDIR), built as
-#     a distribution builds it (no relative RUNPATH): the same through
-#     PKG_CONFIG_SYSROOT_DIR, pkg-config pointing into the staged
-#     usr/include, no RUNPATH into the system library folder, and the
-#     same build installed under another prefix refused with the reason;
+#     with pkg-config, and the command, which carries its own copy of the
+#     library and needs no shared one;
+#  2. installed with the prefix /usr into a staging root (DESTDIR), as a
+#     distribution builds it: the same through PKG_CONFIG_SYSROOT_DIR,
+#     pkg-config pointing into the staged usr/include, a command with no
+#     RUNPATH, and the same build installed under another prefix, where its
+#     command runs as well;
 #  3. added with add_subdirectory: the library alone.
 # (The Debian packages have a test of their own, debian_test.sh.)
 # -DBUILD_DIR= -DWORK_DIR= -DSOURCE_DIR= -DPROJECT_SOURCE_DIR= -DC_COMPILER=
@@ -84,10 +84,20 @@ run("${WORK_DIR}/find_package/consumer")
 message(STATUS "find_package: ${last_output}")
 set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
 build_with_pkg_config(consumer_pkgconfig "${prefix}/${LIBDIR}")
-run("${prefix}/bin/sealwort" encrypt "Hello, world")
-if(NOT last_output STREQUAL "${DEFAULT_ANSWER}\n")
-  message(FATAL_ERROR "the installed command printed: ${last_output}")
-endif()
+# The command with the shared library out of reach: it links none.
+function(check_command command)
+  execute_process(COMMAND readelf -d "${command}" OUTPUT_VARIABLE dynamic)
+  if(dynamic MATCHES "libsealwort")
+    message(FATAL_ERROR "${command} needs the shared library:\n${dynamic}")
+  endif()
+  set(ENV{LD_LIBRARY_PATH} "/nonexistent")
+  run("${command}" encrypt "Hello, world")
+  unset(ENV{LD_LIBRARY_PATH})
+  if(NOT last_output STREQUAL "${DEFAULT_ANSWER}\n")
+    message(FATAL_ERROR "${command} printed: ${last_output}")
+  endif()
+endfunction()
+check_command("${prefix}/bin/sealwort")
 # The installed module finds the installed library by itself.
 # (Under a prefix of its own, python3 names the folder site-packages.)
 file(GLOB python_dir "${prefix}/lib/python3*/site-packages")
@@ -102,7 +112,7 @@ endif()
 set(stage "${WORK_DIR}/stage")
 run(${CMAKE_COMMAND} -S "${PROJECT_SOURCE_DIR}" -B "${WORK_DIR}/usr-build" -DCMAKE_INSTALL_PREFIX=/usr
     -DCMAKE_BUILD_TYPE=Release -DSEALWORT_BUILD_TESTS=OFF -DSEALWORT_BUILD_BENCH=OFF
-    -DSEALWORT_BUILD_SQL=OFF -DSEALWORT_RELATIVE_RUNPATH=OFF
+    -DSEALWORT_BUILD_SQL=OFF
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/usr-build" --parallel 4)
 set(ENV{DESTDIR} "${stage}")
@@ -122,13 +132,11 @@ if(dynamic MATCHES "RUNPATH|RPATH")
   message(FATAL_ERROR "the command installed under /usr has a RUNPATH:\n${dynamic}")
 endif()
 
-# 2b. That build under another prefix: its command could not find the
-#     library there, so the install says so and stops.
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${WORK_DIR}/usr-build" --prefix "${WORK_DIR}/elsewhere"
-                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-if(rc EQUAL 0 OR NOT err MATCHES "SEALWORT_RELATIVE_RUNPATH")
-  message(FATAL_ERROR "a build without a relative RUNPATH installed under another prefix (${rc}): ${err}")
-endif()
+check_command("${stage}/usr/bin/sealwort")
+
+# 2b. That build under another prefix: its command runs there too.
+run(${CMAKE_COMMAND} --install "${WORK_DIR}/usr-build" --prefix "${WORK_DIR}/elsewhere")
+check_command("${WORK_DIR}/elsewhere/bin/sealwort")
 
 # 3. add_subdirectory, with the test frameworks out of reach.
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/subproject" -B "${WORK_DIR}/subproject"

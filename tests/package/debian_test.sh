@@ -89,6 +89,10 @@ for item in README.md docs/library.md examples/consumer.c; do
     fail "libsealwort-dev has no $item"
 done
 [ "$(dpkg-deb -f "$(ls "$work"/sealwort_*.deb)" Multi-Arch)" = foreign ] || fail "the command is not Multi-Arch: foreign"
+# The command links its own copy of the library, not the shared one.
+case "$(dpkg-deb -f "$(ls "$work"/sealwort_*.deb)" Depends)" in
+  *libsealwort*) fail "the command's package depends on the library's" ;;
+esac
 
 root=$work/root
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done

@@ -18,9 +18,12 @@ struct UsageError : Failure {
 };
 
 // A line on standard error ("sealwort: MESSAGE"), a failure's or a
-// warning's; a progress line on it is cleared first.
+// warning's; the hook set by OnSay runs first.
 void Say(const std::string &message);
 void Warn(const std::string &message);
+
+// What runs before each such line: a progress line sets it to erase itself.
+void OnSay(void (*beforeLine)());
 
 // "WHAT: REASON" with the reason of the errno `error`, which the caller
 // takes right after the call that failed.

@@ -1,21 +1,21 @@
 // Message passes under one password for a whole run, through the library's
 // own message engine (linked into the command): its message key is made
-// once and its cipher key derived once, where each call of
+// once (MessageKeyOnce, as the library makes its default one) and its
+// cipher key derived once, where each call of
 // Sealwort_*WithPassword makes both anew, the larger part of a short
 // message's cost.  The bytes are the library's.
 // Any number of threads may share one.
 #pragma once
 
-#include <atomic>
-#include <mutex>
 #include <string>
 
 #include "message/encrypt_engine.h"
+#include "message/message_key_once.h"
 #include "secret_text.h"
 
 namespace sealwort::cli {
 
-class alignas(64) PasswordCipher {
+class PasswordCipher {
  public:
   explicit PasswordCipher(const SecretText &password) : password_(password) {}
   PasswordCipher(const PasswordCipher &) = delete;
@@ -28,18 +28,13 @@ class alignas(64) PasswordCipher {
   bool Decrypt(const char *ciphertext, std::string &output);
 
  private:
-  // Starts the engine and makes the message key, at the first pass.
-  bool Ready();
   template <typename Pass>
   bool Appending(Pass pass, std::string &output);
 
   const SecretText &password_;
   CEncryptEngine engine_;
-  std::mutex making_;
-  std::atomic<bool> ready_{false};
-  // Set once, before ready_; then every pass on every thread reads it, so
-  // it is held here, in the cipher's own cache lines.
-  PreparedKey messageKey_;
+  // Made at the first pass; then every pass on every thread reads it.
+  MessageKeyOnce messageKey_;
 };
 
 }  // namespace sealwort::cli

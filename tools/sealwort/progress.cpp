@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "failure.h"
 #include "process.h"
 #include "write_all.h"
 
@@ -35,19 +36,23 @@ void Show(const std::string &text) { (void)WriteAll(2, text.data(), text.size())
 // The command shows one progress line at a time, from one thread.
 bool g_lineShown = false;
 
-}  // namespace
-
+// Erases the progress line, if one is shown, so that a message can take
+// the line; the next update draws it again.
 void ClearProgressLine() {
   if (!g_lineShown) return;
   Show("\r\033[K");
   g_lineShown = false;
 }
 
+}  // namespace
+
 Progress::Progress(ProgressMode mode, std::optional<std::uint64_t> total)
     : enabled_(mode != ProgressMode::Never && !WasClosed(2) && isatty(2) == 1),
       total_(total),
       start_(Clock::now()),
-      next_(mode == ProgressMode::Always ? start_ : start_ + kDelay) {}
+      next_(mode == ProgressMode::Always ? start_ : start_ + kDelay) {
+  if (enabled_) OnSay(ClearProgressLine);
+}
 
 Progress::~Progress() { Clear(); }
 

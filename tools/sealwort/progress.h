@@ -12,10 +12,6 @@ namespace sealwort::cli {
 
 enum class ProgressMode { Auto, Always, Never };
 
-// Erases the progress line, if one is shown, so that a message can take
-// the line; the next update draws it again.
-void ClearProgressLine();
-
 class Progress {
  public:
   Progress(ProgressMode mode, std::optional<std::uint64_t> total);

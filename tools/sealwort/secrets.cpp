@@ -7,6 +7,7 @@
 
 #include "common/wipe.h"
 #include "failure.h"
+#include "password_line.h"
 #include "terminal.h"
 
 namespace sealwort::cli {

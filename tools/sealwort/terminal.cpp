@@ -9,8 +9,8 @@
 
 #include "common/wipe.h"
 #include "failure.h"
+#include "password_line.h"
 #include "process.h"
-#include "secrets.h"
 #include "write_all.h"
 
 namespace sealwort::cli {

@@ -3,10 +3,7 @@
 // text is made valid first by the library's own rules, as elsewhere: one
 // U+FFFD per maximal ill-formed subpart of UTF-8, one per lead byte of a
 // double-byte code page that has no valid trail byte after it.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows.h"
 
 #include <climits>
 #include <memory>

@@ -1,9 +1,6 @@
 // The provider on Windows: advapi32's own CryptoAPI, the only file that
 // speaks its BOOL results and last-error values.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows.h"
 // wincrypt.h needs the types of windows.h.
 #include <wincrypt.h>
 

@@ -5,10 +5,7 @@
 // calling thread a thread record (an event, a duplicated thread handle and
 // a TLS slot) that no unload frees; after about a thousand loads the
 // process ran out of TLS slots and aborted.  This one holds nothing.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows.h"
 
 #include <pthread.h>
 

@@ -4,10 +4,7 @@
 // EC keys, and leaves the C++ runtime's per-load locks and thread records
 // behind at every unload.  Loading initializes nothing here; the first
 // message call does (api/library.cpp).
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows.h"
 
 namespace __gnu_cxx {
 // The static C++ runtime's release of its emergency exception pool, which
