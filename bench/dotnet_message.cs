@@ -1,5 +1,5 @@
 // One large message through the C# wrapper: `mono dotnet_message.exe
-// encrypt|decrypt MIB`, timed from outside (farm-bench) against another
+// encrypt|decrypt MIB`, timed as a whole process (/usr/bin/time) against another
 // build of the wrapper.  Decrypt encrypts once first, so time it against
 // encrypt alone to see its share.
 using System;
