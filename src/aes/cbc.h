@@ -12,25 +12,32 @@
 
 namespace sealwort::aes {
 
-class CbcEncryptor {
+enum class CbcWay { kEncrypt, kDecrypt };
+
+// Encrypting, `out` may be `in`; decrypting, `out` may not overlap `in`.
+template <CbcWay kWay>
+class CbcCipher {
  public:
-  CbcEncryptor(const unsigned char *keyBlock, const unsigned char (&iv)[kBlockSize]) {
-    const CbcDirection &direction = CurrentCbcPath().encryption;
+  CbcCipher(const unsigned char *keyBlock, const unsigned char (&iv)[kBlockSize]) {
+    const CbcPath &path = CurrentCbcPath();
+    const CbcDirection &direction = kWay == CbcWay::kEncrypt ? path.encryption : path.decryption;
     run_ = direction.run;
     stop_ = direction.stop;
     direction.start(state_, keyBlock, iv);
   }
-  CbcEncryptor(const PreparedKey &key, const unsigned char (&iv)[kBlockSize]) {
-    const CbcPreparedDirection &direction = key.path().preparedEncryption;
+  CbcCipher(const PreparedKey &key, const unsigned char (&iv)[kBlockSize]) {
+    const CbcPath &path = key.path();
+    const CbcPreparedDirection &direction =
+        kWay == CbcWay::kEncrypt ? path.preparedEncryption : path.preparedDecryption;
     run_ = direction.run;
     stop_ = direction.stop;
-    direction.start(state_, key.encryption(), iv);
+    direction.start(state_, kWay == CbcWay::kEncrypt ? key.encryption() : key.decryption(), iv);
   }
-  ~CbcEncryptor() { stop_(state_); }
-  CbcEncryptor(const CbcEncryptor &) = delete;
-  CbcEncryptor &operator=(const CbcEncryptor &) = delete;
+  ~CbcCipher() { stop_(state_); }
+  CbcCipher(const CbcCipher &) = delete;
+  CbcCipher &operator=(const CbcCipher &) = delete;
 
-  // `length` is a multiple of kBlockSize; `out` may be `in`.
+  // `length` is a multiple of kBlockSize.
   void Process(unsigned char *out, const unsigned char *in, std::size_t length) {
     if (length > 0) run_(state_, out, in, length);
   }
@@ -41,33 +48,7 @@ class CbcEncryptor {
   alignas(16) unsigned char state_[kCbcStateSize];
 };
 
-class CbcDecryptor {
- public:
-  CbcDecryptor(const unsigned char *keyBlock, const unsigned char (&iv)[kBlockSize]) {
-    const CbcDirection &direction = CurrentCbcPath().decryption;
-    run_ = direction.run;
-    stop_ = direction.stop;
-    direction.start(state_, keyBlock, iv);
-  }
-  CbcDecryptor(const PreparedKey &key, const unsigned char (&iv)[kBlockSize]) {
-    const CbcPreparedDirection &direction = key.path().preparedDecryption;
-    run_ = direction.run;
-    stop_ = direction.stop;
-    direction.start(state_, key.decryption(), iv);
-  }
-  ~CbcDecryptor() { stop_(state_); }
-  CbcDecryptor(const CbcDecryptor &) = delete;
-  CbcDecryptor &operator=(const CbcDecryptor &) = delete;
-
-  // `length` is a multiple of kBlockSize; `out` may not overlap `in`.
-  void Process(unsigned char *out, const unsigned char *in, std::size_t length) {
-    if (length > 0) run_(state_, out, in, length);
-  }
-
- private:
-  void (*run_)(void *state, unsigned char *out, const unsigned char *in, std::size_t length);
-  void (*stop_)(void *state);
-  alignas(16) unsigned char state_[kCbcStateSize];
-};
+using CbcEncryptor = CbcCipher<CbcWay::kEncrypt>;
+using CbcDecryptor = CbcCipher<CbcWay::kDecrypt>;
 
 }  // namespace sealwort::aes
