@@ -53,7 +53,7 @@ namespace Sealwort
             if (data.Length > Cipher.AesMaxPlaintext) throw Text.TooLong("data", data.Length, Cipher.AesMaxPlaintext);
             return Native.Bytes((out IntPtr r, out int n) =>
                 NativeMethods.Sealwort_AES_Encrypt(data, data.Length, key, key.Length, out r, out n),
-                () => new SealwortException(SealwortError.OutOfMemory, "the library ran out of memory"));
+                Native.OutOfMemory);
         }
 
         /// <summary>The plaintext of a ciphertext.</summary>
@@ -95,8 +95,7 @@ namespace Sealwort
             }
             catch (System.Text.EncoderFallbackException e)
             {
-                throw new SealwortException(SealwortError.NotText, name + " holds a lone surrogate, which has no encoded form",
-                                            e);
+                throw Text.Unencodable(name, Text.Utf8, e);
             }
         }
     }

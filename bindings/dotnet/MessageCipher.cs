@@ -118,7 +118,7 @@ namespace Sealwort
             byte[] cipher = Text.Terminated(ciphertext, "ciphertext", Text.Utf8, int.MaxValue - 1);
             byte[] plain = Native.Text((out IntPtr r) => passphrase
                 ? NativeMethods.Sealwort_DecryptMessage(cipher, out r)
-                : NativeMethods.Sealwort_DecryptMessageWithPassword(password, cipher, out r), OutOfMemory);
+                : NativeMethods.Sealwort_DecryptMessageWithPassword(password, cipher, out r), Native.OutOfMemory);
             if (check && !Whole(cipher, plain.Length)) throw new SealwortException(SealwortError.Damaged, WrongPassword);
             return plain;
         }
@@ -127,7 +127,7 @@ namespace Sealwort
         {
             byte[] text = Native.Text((out IntPtr r) => passphrase
                 ? NativeMethods.Sealwort_EncryptMessage(message, out r)
-                : NativeMethods.Sealwort_EncryptMessageWithPassword(password, message, out r), OutOfMemory);
+                : NativeMethods.Sealwort_EncryptMessageWithPassword(password, message, out r), Native.OutOfMemory);
             return Encoding.ASCII.GetString(text);
         }
 
@@ -149,12 +149,6 @@ namespace Sealwort
             var alphabet = new byte[256];
             foreach (char c in "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/") alphabet[c] = 1;
             return alphabet;
-        }
-
-        // Every refusal was checked before the call: a 0 there is memory.
-        private static SealwortException OutOfMemory()
-        {
-            return new SealwortException(SealwortError.OutOfMemory, "the library ran out of memory");
         }
     }
 }

@@ -12,6 +12,12 @@ namespace Sealwort
         internal delegate int TextCall(out IntPtr result);
         internal delegate int BytesCall(out IntPtr result, out int length);
 
+        /// <summary>The failure of a call whose refusals were all checked before it: a 0 there is memory.</summary>
+        internal static SealwortException OutOfMemory()
+        {
+            return new SealwortException(SealwortError.OutOfMemory, "the library ran out of memory");
+        }
+
         /// <summary>The bytes of a text result up to its zero; <paramref name="failure"/> where the library returned 0.</summary>
         internal static byte[] Text(TextCall call, Func<SealwortException> failure)
         {

@@ -97,7 +97,7 @@ namespace Sealwort
             return strict;
         }
 
-        private static SealwortException Unencodable(string name, Encoding encoding, EncoderFallbackException e)
+        internal static SealwortException Unencodable(string name, Encoding encoding, EncoderFallbackException e)
         {
             if (char.IsSurrogate(e.CharUnknown) && !e.IsUnknownSurrogate())
                 return new SealwortException(SealwortError.NotText,

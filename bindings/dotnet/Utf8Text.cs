@@ -8,15 +8,13 @@ namespace Sealwort
     /// </summary>
     internal static class Utf8Text
     {
-        private static readonly System.Text.Encoding Strict = new System.Text.UTF8Encoding(false, true);
-
         internal static string Decode(byte[] bytes)
         {
             // Well-formed text has one reading, which a strict decoder gives
             // fastest; only ill-formed text takes the rule below.
             try
             {
-                return Strict.GetString(bytes);
+                return Text.Utf8.GetString(bytes);
             }
             catch (System.Text.DecoderFallbackException)
             {
