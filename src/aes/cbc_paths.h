@@ -70,8 +70,7 @@ bool CbcPathAvailable(const CbcPath &path);
 const CbcPath &ChooseCbcPath(unsigned features);
 
 // The path encryptors and decryptors made from now on run: at the first
-// use, ChooseCbcPath of this CPU's features less those the environment
-// switches off.
+// use, ChooseCbcPath of this CPU's features.
 const CbcPath &CurrentCbcPath();
 
 // Makes them run `path` (which must be available), or, for nullptr, the
