@@ -58,8 +58,8 @@ class Terminal {
     if (error) ThrowSystemError("cannot write to the terminal", error);
   }
 
-  // With `newline`, the line break the echo kept off is written back.
-  SecretText ReadLine(bool newline = true) {
+  // The line break the echo kept off is written back after the line.
+  SecretText ReadLine() {
     SecretText line = ReadPasswordLine(
         [this](char &c) {
           for (;;) {
@@ -70,7 +70,7 @@ class Terminal {
           }
         },
         "the password", false);
-    if (newline) Write("\n");
+    Write("\n");
     return line;
   }
 
