@@ -133,14 +133,9 @@ static char *Convert(const char *text, size_t *length, int toUtf8) {
   return out;
 }
 
-/* The database's encoding cannot change under a backend: asked once. */
 static int Converts(void) {
-  static int converts = -1;
-  if (converts < 0) {
-    const int encoding = GetDatabaseEncoding();
-    converts = encoding != PG_UTF8 && encoding != PG_SQL_ASCII;
-  }
-  return converts;
+  const int encoding = GetDatabaseEncoding();
+  return encoding != PG_UTF8 && encoding != PG_SQL_ASCII;
 }
 
 /* A text argument as UTF-8: its conversion's buffer, kept in `copy` to be
