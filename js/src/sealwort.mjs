@@ -46,17 +46,21 @@ let limits = null;
 let loadError = null;
 let nodeCrypto = null;  // node:crypto, in Node.js
 // The longest string the engine makes (V8: 2 ** 29 - 24 characters),
-// measured once: repeat() past it throws at once, and below it builds a
-// rope without copying.
-const kMaxString = (() => {
-  const fits = (n) => { try { return ' '.repeat(n).length === n; } catch { return false; } };
-  let [low, high] = [0, 2 ** 32];
-  while (high - low > 1) {
-    const middle = Math.floor((low + high) / 2);
-    if (fits(middle)) low = middle; else high = middle;
+// measured once by the first call that needs it, not at import: repeat()
+// past it throws at once, and below it builds a rope without copying.
+let maxString = 0;
+function maxStringLength() {
+  if (maxString === 0) {
+    const fits = (n) => { try { return ' '.repeat(n).length === n; } catch { return false; } };
+    let [low, high] = [0, 2 ** 32];
+    while (high - low > 1) {
+      const middle = Math.floor((low + high) / 2);
+      if (fits(middle)) low = middle; else high = middle;
+    }
+    maxString = low;
   }
-  return low;
-})();
+  return maxString;
+}
 
 function bytesOfHeap() {
   if (heap.byteLength === 0) {
@@ -300,12 +304,12 @@ function ciphertextArgument(call, value) {
 // `at`: one unit a character, two past U+FFFF.  Counted only where the
 // bytes could make more units than a string holds.
 function checkStringLength(at, length) {
-  if (length <= kMaxString) return;
+  if (length <= maxStringLength()) return;
   const h = bytesOfHeap();
   let units = 0;
   for (let i = at; i < at + length; ++i) units += (h[i] & 0xC0) !== 0x80 ? 1 + (h[i] >= 0xF0) : 0;
-  if (units > kMaxString) {
-    throw new SealwortError('LIMIT', `the text is ${units} characters; the longest string is ${kMaxString}`);
+  if (units > maxStringLength()) {
+    throw new SealwortError('LIMIT', `the text is ${units} characters; the longest string is ${maxStringLength()}`);
   }
 }
 
@@ -335,9 +339,9 @@ function messageCall(call, name, text, password, page) {
 // it is encrypted, and, given as bytes, before it is copied.
 function ciphertextFits(length) {
   const characters = 4 * Math.ceil((length + 1) / 3);
-  if (characters > kMaxString) {
+  if (characters > maxStringLength()) {
     throw new SealwortError('LIMIT', `message is ${length} bytes, whose ciphertext of ${characters} `
-                            + `characters is past the longest string (${kMaxString})`);
+                            + `characters is past the longest string (${maxStringLength()})`);
   }
 }
 
