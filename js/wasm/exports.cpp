@@ -42,12 +42,12 @@ int Run(int32_t page, const char *source, int32_t count, char **out, int32_t *ou
     const auto n = static_cast<std::size_t>(count);
     if (page == kUtf8Page) {
       outcome = Hand(encoding::WellFormedUtf8(source, n), out, outLength);
-      return true;
+      return kOk;
     }
     const encoding::WindowsCodePage *table =
         page > 0 ? encoding::WindowsCodePageNumbered(static_cast<unsigned>(page)) : nullptr;
     outcome = table == nullptr ? kNoSuchPage : Hand(convert(*table, source, n), out, outLength);
-    return true;
+    return kOk;
   });
   return outcome;
 }

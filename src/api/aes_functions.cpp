@@ -50,10 +50,10 @@ int RunAes(const unsigned char *pData, std::int32_t nDataLen, const unsigned cha
     const aes::KeyBlock keyBlock(pKey, static_cast<std::size_t>(nKeyLen));
     std::optional<HostBuffer> out =
         Transform(pData, static_cast<std::size_t>(nDataLen), keyBlock.data(), direction, text);
-    if (!out || out->size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    if (!out || out->size() > static_cast<std::size_t>(INT32_MAX)) return kFail;
     *pnOutLen = static_cast<std::int32_t>(out->size());
     *ppOut = reinterpret_cast<unsigned char *>(out->release());
-    return true;
+    return kOk;
   });
 }
 

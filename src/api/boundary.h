@@ -1,6 +1,9 @@
 // What every exported function does at the C boundary: run its work, and
-// turn any exception into the failure result, so that none reaches the host.
+// turn its status, or any exception, into the function's 1 or 0, so that no
+// exception reaches the host.
 #pragma once
+
+#include "common/status.h"
 
 // Marks the definition of every exported function.  The 32-bit Windows ABI
 // promises a callee only a 4-byte aligned stack, and MSVC, .NET and Delphi
@@ -19,10 +22,11 @@ namespace sealwort {
 enum class Direction { Encrypt, Decrypt };
 enum class Text { AsIs, Utf8 };
 
+// `work` returns a Status: kOk is 1, any failure 0.
 template <typename Work>
 int ContainFailures(Work work) noexcept {
   try {
-    return work() ? 1 : 0;
+    return work() == kOk ? 1 : 0;
   } catch (...) {
     return 0;
   }

@@ -13,7 +13,7 @@ namespace sealwort {
 MessageKeyOnce g_defaultMessageKey;
 CEncryptEngine g_engine;
 
-bool EnsureInitialized() {
+Status EnsureInitialized() {
   return g_defaultMessageKey.Ready(g_engine, [](std::string &scratch) {
     scratch = config::DefaultPassphrase();
     return scratch.c_str();

@@ -16,7 +16,7 @@ extern CEncryptEngine g_engine;
 extern MessageKeyOnce g_defaultMessageKey;
 
 // Makes g_engine ready and the default passphrase's message key, once.
-// Returns true when ready.
-bool EnsureInitialized();
+// kOk when ready.
+Status EnsureInitialized();
 
 }  // namespace sealwort

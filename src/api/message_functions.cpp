@@ -19,7 +19,7 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
                Direction direction, Text text) noexcept {
   if (ppszResult == nullptr) return 0;
   return ContainFailures([&] {
-    if (!EnsureInitialized()) return false;
+    if (const Status status = EnsureInitialized(); status != kOk) return status;
     // Text already in UTF-8 is read where it is.
     const char *message = pszMessage;
     std::optional<encoding::Converted> utf8Message;
@@ -42,13 +42,13 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
     } else {
       status = pass(g_defaultMessageKey.key());
     }
-    if (status != kOk) return false;
+    if (status != kOk) return status;
     if (direction == Direction::Decrypt && text == Text::Utf8) {
       encoding::Converted local = encoding::FromUtf8(result.data());
       if (local.owns()) result = local.take();
     }
     *ppszResult = result.release();
-    return true;
+    return kOk;
   });
 }
 

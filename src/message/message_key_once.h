@@ -23,24 +23,26 @@ class alignas(64) MessageKeyOnce {
   MessageKeyOnce(const MessageKeyOnce &) = delete;
   MessageKeyOnce &operator=(const MessageKeyOnce &) = delete;
 
-  // True when `engine` is ready and the key made.  `password(scratch)` is
-  // called only while the key is being made and returns the password's
-  // text, which it may write into `scratch`; scratch is wiped afterwards.
+  // kOk when `engine` is ready and the key made, else the failed step's
+  // status.  `password(scratch)` is called only while the key is being
+  // made and returns the password's text, which it may write into
+  // `scratch`; scratch is wiped afterwards.
   template <typename Password>
-  bool Ready(CEncryptEngine &engine, const Password &password) {
-    if (ready_.load(std::memory_order_acquire)) return true;
+  Status Ready(CEncryptEngine &engine, const Password &password) {
+    if (ready_.load(std::memory_order_acquire)) return kOk;
     const std::lock_guard<Lock> hold(making_);
-    if (ready_.load(std::memory_order_relaxed)) return true;
-    if (engine.Init() != kOk) return false;
+    if (ready_.load(std::memory_order_relaxed)) return kOk;
+    if (const Status status = engine.Init(); status != kOk) return status;
     std::string scratch;
     const WipedOnExit wipe(scratch);
-    if (engine.PrepareKey(password(scratch), key_) != kOk) return false;
+    if (const Status status = engine.PrepareKey(password(scratch), key_); status != kOk)
+      return status;
     ready_.store(true, std::memory_order_release);
-    return true;
+    return kOk;
   }
 
   bool ready() const { return ready_.load(std::memory_order_acquire); }
-  // The key, once Ready has returned true.
+  // The key, once Ready has returned kOk.
   const PreparedKey &key() const { return key_; }
   // Held while the key is being made; never by a cipher pass.
   Lock &making() { return making_; }

@@ -13,7 +13,7 @@ bool PasswordCipher::Appending(Pass pass, std::string &output) {
   HostBuffer result;
   try {
     const auto password = [this](std::string &) { return password_.c_str(); };
-    if (!messageKey_.Ready(engine_, password) || pass(result) != kOk) return false;
+    if (messageKey_.Ready(engine_, password) != kOk || pass(result) != kOk) return false;
   } catch (const std::bad_alloc &) {
     return false;
   }
