@@ -12,7 +12,8 @@ namespace {
 std::string Decode(const std::string &text) {
   Bytes out(text.size() * 3 / 4 + 1, 0xEE);
   std::int32_t count = -1;
-  EXPECT_EQ(DecodeBase64(text.data(), static_cast<std::int32_t>(text.size()), out.data(), &count),
+  EXPECT_EQ(message::DecodeBase64(text.data(), static_cast<std::int32_t>(text.size()), out.data(),
+                                  &count),
             1);
   EXPECT_LE(count, static_cast<std::int32_t>(text.size() * 3 / 4));
   return std::string(out.begin(), out.begin() + count);
@@ -30,8 +31,8 @@ TEST(Base64, Rfc4648Vectors) {
                {"foobar", "Zm9vYmFy"}};
   for (const auto &c : cases) {
     std::string text = "old";
-    ASSERT_EQ(EncodeBase64(reinterpret_cast<const unsigned char *>(c.plain),
-                           static_cast<std::int32_t>(std::string(c.plain).size()), text),
+    ASSERT_EQ(message::EncodeBase64(reinterpret_cast<const unsigned char *>(c.plain),
+                                    static_cast<std::int32_t>(std::string(c.plain).size()), text),
               1);
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(Decode(c.text), c.plain);
@@ -62,7 +63,7 @@ TEST(Base64, AForeignCharacterAnywhereInALongTextIsSkipped) {
   std::mt19937 rng(5);
   const Bytes bytes = RandomBytes(rng, 48);
   std::string text;
-  ASSERT_EQ(EncodeBase64(bytes.data(), static_cast<std::int32_t>(bytes.size()), text), 1);
+  ASSERT_EQ(message::EncodeBase64(bytes.data(), static_cast<std::int32_t>(bytes.size()), text), 1);
   for (const char foreign : {' ', '=', '\n', '\x80'})
     for (std::size_t at = 0; at <= text.size(); ++at) {
       std::string spaced = text;
@@ -77,23 +78,24 @@ TEST(Base64, RandomRoundTrips) {
   for (int round = 0; round < 500; ++round) {
     const Bytes bytes = RandomBytes(rng, 1 + rng() % 100);
     std::string text;
-    ASSERT_EQ(EncodeBase64(bytes.data(), static_cast<std::int32_t>(bytes.size()), text), 1);
-    ASSERT_EQ(text.size(), Base64Length(bytes.size()));
+    ASSERT_EQ(message::EncodeBase64(bytes.data(), static_cast<std::int32_t>(bytes.size()), text),
+              1);
+    ASSERT_EQ(text.size(), message::Base64Length(bytes.size()));
     ASSERT_EQ(Decode(text), std::string(bytes.begin(), bytes.end()));
   }
 }
 
 TEST(Base64, RejectsNullPointersAndNegativeCounts) {
   std::string text = "untouched";
-  EXPECT_EQ(EncodeBase64(nullptr, 3, text), 0);
-  EXPECT_EQ(EncodeBase64(reinterpret_cast<const unsigned char *>("abc"), -1, text), 0);
+  EXPECT_EQ(message::EncodeBase64(nullptr, 3, text), 0);
+  EXPECT_EQ(message::EncodeBase64(reinterpret_cast<const unsigned char *>("abc"), -1, text), 0);
   EXPECT_EQ(text, "untouched");
   unsigned char out[4];
   std::int32_t count = 99;
-  EXPECT_EQ(DecodeBase64(nullptr, 4, out, &count), 0);
-  EXPECT_EQ(DecodeBase64("Zm9v", 4, nullptr, &count), 0);
-  EXPECT_EQ(DecodeBase64("Zm9v", 4, out, nullptr), 0);
-  EXPECT_EQ(DecodeBase64("Zm9v", -4, out, &count), 0);
+  EXPECT_EQ(message::DecodeBase64(nullptr, 4, out, &count), 0);
+  EXPECT_EQ(message::DecodeBase64("Zm9v", 4, nullptr, &count), 0);
+  EXPECT_EQ(message::DecodeBase64("Zm9v", 4, out, nullptr), 0);
+  EXPECT_EQ(message::DecodeBase64("Zm9v", -4, out, &count), 0);
   EXPECT_EQ(count, 99);
 }
 

@@ -109,7 +109,7 @@ TEST(EdgeTable, EveryRowGivesItsOutcomeOrIsSkippedByName) {
     std::optional<bool> verdict;
     if (call->second.checked != nullptr) {
       if (const std::optional<std::string> plain = Call(*call->second.checked, in))
-        verdict = EndsAtTerminator(in.text, plain->size());
+        verdict = message::EndsAtTerminator(in.text, plain->size());
     }
     if (verdict.has_value() && row.reason == "damaged") {
       EXPECT_FALSE(*verdict) << "the message check passed a damaged row";

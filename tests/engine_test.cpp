@@ -33,7 +33,7 @@ class EngineTest : public ::testing::Test {
     return std::string(message.data(), message.size());
   }
 
-  CEncryptEngine engine_;
+  message::CEncryptEngine engine_;
 };
 
 TEST_F(EngineTest, KnownAnswersOfTheRealCryptoApi) {
@@ -41,8 +41,9 @@ TEST_F(EngineTest, KnownAnswersOfTheRealCryptoApi) {
   EXPECT_EQ(text, "Z68Olmja");
   Bytes cipher(text.size());
   std::int32_t count = 0;
-  ASSERT_EQ(
-      DecodeBase64(text.c_str(), static_cast<std::int32_t>(text.size()), cipher.data(), &count), 1);
+  ASSERT_EQ(message::DecodeBase64(text.c_str(), static_cast<std::int32_t>(text.size()),
+                                  cipher.data(), &count),
+            1);
   cipher.resize(static_cast<std::size_t>(count));
   EXPECT_EQ(Hex(cipher), "67af0e9668da");
 }
@@ -87,7 +88,9 @@ TEST_F(EngineTest, CipherBytesAreRc4OfMessageAndTerminatorUnderMd5DerivedKey) {
     plain.push_back(0);
     std::string expected;
     const Bytes cipher = OpenSslRc4Md5(password, plain);
-    ASSERT_EQ(EncodeBase64(cipher.data(), static_cast<std::int32_t>(cipher.size()), expected), 1);
+    ASSERT_EQ(
+        message::EncodeBase64(cipher.data(), static_cast<std::int32_t>(cipher.size()), expected),
+        1);
     ASSERT_EQ(Encrypt(password.c_str(), message.c_str()), expected) << "round " << round;
     ASSERT_EQ(Decrypt(password.c_str(), expected.c_str()), message) << "round " << round;
   }
@@ -108,7 +111,7 @@ TEST_F(EngineTest, MessagesTooLongForTheFormatFailInsteadOfOverflowing) {
   if (sizeof(void *) < 8) GTEST_SKIP() << "needs more address space than a 32-bit process has";
   // n + 1 cipher bytes and 4 * ceil((n + 1) / 3) characters must fit the
   // format's signed 32-bit lengths.
-  const std::string tooLong(kMaxMessageLength + 1, 'm');
+  const std::string tooLong(message::kMaxMessageLength + 1, 'm');
   HostBuffer result;
   EXPECT_EQ(engine_.EncryptString("pw", tooLong.c_str(), result), kFail);
   EXPECT_EQ(result.data(), nullptr);
@@ -133,12 +136,12 @@ TEST(PreparedKeys, PassAsTheirMessageKeysDerivingOnceWhereKeysAreShared) {
     counted.sharedKeys = shared;
     provider::Use(&counted);
     {
-      CEncryptEngine engine;
+      message::CEncryptEngine engine;
       ASSERT_EQ(engine.Init(), kOk);
       for (const char *password : {"a", "password", "erHilcRlngDrYtq6apMc4R-ge48DaatmaK2D"}) {
         std::string messageKey;
         ASSERT_EQ(engine.MakeMessageKey(password, messageKey), kOk);
-        PreparedKey key;
+        message::PreparedKey key;
         ASSERT_EQ(engine.PrepareKey(password, key), kOk);
         const int before = g_derivations.load();
         for (const char *message : {"x", "Hello, world", longMessage.c_str()}) {
@@ -160,10 +163,10 @@ TEST(PreparedKeys, PassAsTheirMessageKeysDerivingOnceWhereKeysAreShared) {
 }
 
 TEST(EngineStatus, ArgumentsAndReadiness) {
-  CEncryptEngine engine;
+  message::CEncryptEngine engine;
   HostBuffer result;
   std::string messageKey = "untouched";
-  PreparedKey key;
+  message::PreparedKey key;
   HostBuffer keyed;
   // Before Init every call is E_FAIL, even with empty arguments.
   EXPECT_EQ(engine.EncryptString("pw", "m", result), kFail);
@@ -194,11 +197,11 @@ TEST(EngineStatus, ArgumentsAndReadiness) {
 TEST(EngineLifetime, AcquiresOnceAndReleasesOnce) {
   CountProviderCalls();
   const long acquired = AcquiredContexts(), released = ReleasedContexts();
-  { CEncryptEngine idle; }
+  { message::CEncryptEngine idle; }
   EXPECT_EQ(AcquiredContexts(), acquired);
   EXPECT_EQ(ReleasedContexts(), released);
   {
-    CEncryptEngine engine;
+    message::CEncryptEngine engine;
     ASSERT_EQ(engine.Init(), kOk);
     ASSERT_EQ(engine.Init(), kOk);
     EXPECT_EQ(AcquiredContexts(), acquired + 1);
@@ -209,7 +212,7 @@ TEST(EngineLifetime, AcquiresOnceAndReleasesOnce) {
 
 TEST(EngineLifetime, FailedAcquisitionReportsTheProviderError) {
   CountProviderCalls();
-  CEncryptEngine engine;
+  message::CEncryptEngine engine;
   FailAcquisitions(1, static_cast<Status>(0x80090006u));
   EXPECT_EQ(engine.Init(), static_cast<Status>(0x80090006u));
   HostBuffer result;

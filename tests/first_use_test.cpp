@@ -28,7 +28,7 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   ASSERT_EQ(Sealwort_AES_Encrypt(nullptr, 0, nullptr, 0, &out, &length), 1);
   Sealwort_FreeBuffer(out);
   EXPECT_EQ(AcquiredContexts(), 0);
-  EXPECT_FALSE(g_defaultMessageKey.ready());
+  EXPECT_FALSE(api::g_defaultMessageKey.ready());
 
   // A provider that fails leaves the passphrase empty and is tried again.
   FailAcquisitions(2, static_cast<Status>(0x80090020u) /* NTE_FAIL */);
@@ -36,8 +36,8 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
   EXPECT_EQ(Sealwort_EncryptMessage("x", &text), 0);
   EXPECT_EQ(Sealwort_EncryptMessageWithPassword("pw", "x", &text), 0);
   EXPECT_EQ(text, nullptr);
-  EXPECT_FALSE(g_defaultMessageKey.ready());
-  EXPECT_FALSE(g_defaultMessageKey.key().prepared());
+  EXPECT_FALSE(api::g_defaultMessageKey.ready());
+  EXPECT_FALSE(api::g_defaultMessageKey.key().prepared());
   EXPECT_EQ(AcquiredContexts(), 0);
 
   // Racing first calls: one context between them, every result right.
@@ -64,7 +64,7 @@ TEST(FirstUse, InitializesOnceOnTheFirstValidMessageCall) {
       ContractAnswer("answer", "EncryptMessageWithPassword", {"password", "Hello, world"});
   for (const auto &r : results) EXPECT_EQ(r, answer);
   EXPECT_EQ(AcquiredContexts(), 1);
-  EXPECT_TRUE(g_defaultMessageKey.ready());
+  EXPECT_TRUE(api::g_defaultMessageKey.ready());
   char *plain = nullptr;
   ASSERT_EQ(Sealwort_EncryptMessage("Hello, world", &plain), 1);
   EXPECT_EQ(std::string(plain), ContractAnswer("default", "EncryptMessage", {"Hello, world"}));

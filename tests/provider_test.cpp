@@ -51,7 +51,7 @@ TEST(Provider, AnEngineAfterUseOfNothingRunsOnThePlatformsProvider) {
   const long acquired = AcquiredContexts();
   provider::Use(nullptr);
   {
-    CEncryptEngine engine;
+    message::CEncryptEngine engine;
     ASSERT_EQ(engine.Init(), kOk);
     HostBuffer text;
     ASSERT_EQ(engine.EncryptString("secret", "hello", text), kOk);
@@ -60,7 +60,7 @@ TEST(Provider, AnEngineAfterUseOfNothingRunsOnThePlatformsProvider) {
   EXPECT_EQ(AcquiredContexts(), acquired);
   CountProviderCalls();
   {
-    CEncryptEngine engine;
+    message::CEncryptEngine engine;
     ASSERT_EQ(engine.Init(), kOk);
   }
   EXPECT_EQ(AcquiredContexts(), acquired + 1);

@@ -38,7 +38,7 @@ int Run(int32_t page, const char *source, int32_t count, char **out, int32_t *ou
   if (out == nullptr || outLength == nullptr || count < 0 || (source == nullptr && count > 0))
     return kFailed;
   int outcome = kFailed;
-  ContainFailures([&] {
+  api::ContainFailures([&] {
     const auto n = static_cast<std::size_t>(count);
     if (page == kUtf8Page) {
       outcome = Hand(encoding::WellFormedUtf8(source, n), out, outLength);
@@ -88,7 +88,7 @@ int SealwortJs_HasCodePage(int32_t page) {
 // Whether `decrypted` bytes are what the right password makes of the
 // zero-terminated `ciphertext`, as far as the format can tell.
 int SealwortJs_EndsAtTerminator(const char *ciphertext, uint32_t decrypted) {
-  return sealwort::EndsAtTerminator(ciphertext, decrypted) ? 1 : 0;
+  return sealwort::message::EndsAtTerminator(ciphertext, decrypted) ? 1 : 0;
 }
 
 // The header's limits, in the order the module reads them.

@@ -135,9 +135,9 @@ class CText {
     if (kind_ == kSecret) sealwort::Wipe(const_cast<char *>(text_), length_);
   }
   const char *Check(const char *empty, const char *nul, SealwortSqlResult *out) const {
-    const char *reason = length_ == 0                                ? empty
+    const char *reason = length_ == 0                                   ? empty
                          : std::memchr(text_, '\0', length_) != nullptr ? nul
-                                                                     : nullptr;
+                                                                        : nullptr;
     if (reason == nullptr) return text_;
     Fail(out, SEALWORT_SQL_REFUSED, reason);
     return nullptr;
@@ -180,7 +180,7 @@ struct SealwortSqlKeys {
     Slot() : wipe(password) {}
     std::string password;
     sealwort::WipedOnExit wipe;
-    sealwort::PreparedKey key;
+    sealwort::message::PreparedKey key;
     bool prepared = false;
   };
   struct AesSlot {
@@ -189,7 +189,7 @@ struct SealwortSqlKeys {
     sealwort::WipedOnExit wipe;
     std::optional<sealwort::aes::PreparedKey> prepared;
   };
-  sealwort::CEncryptEngine engine;
+  sealwort::message::CEncryptEngine engine;
   bool ready = false;
   Slot slots[2];
   AesSlot aes;
@@ -198,7 +198,7 @@ struct SealwortSqlKeys {
   // (the library derives it for that call).  A key is prepared the second
   // time a password comes in a row: a password that changes every row
   // costs no more than the library's own derivation.
-  const sealwort::PreparedKey *Key(int slot, std::string_view password) {
+  const sealwort::message::PreparedKey *Key(int slot, std::string_view password) {
     Slot &s = slots[slot];
     if (s.password != password) {
       s.prepared = false;
@@ -243,24 +243,22 @@ class Pass {
   // With `keys`, the password's key comes from slot `slot` of them.
   int Run(bool encrypt, const char *password, SealwortSqlKeys *keys, int slot, const char *text,
           SealwortSqlResult *out) {
-    const sealwort::PreparedKey *key =
+    const sealwort::message::PreparedKey *key =
         keys != nullptr && password != nullptr ? keys->Key(slot, password) : nullptr;
     if (key != nullptr) {
-      const sealwort::Status status = encrypt
-                                          ? keys->engine.EncryptString(*key, text, prepared_)
-                                          : keys->engine.DecryptString(*key, text, prepared_);
+      const sealwort::Status status = encrypt ? keys->engine.EncryptString(*key, text, prepared_)
+                                              : keys->engine.DecryptString(*key, text, prepared_);
       if (status != sealwort::kOk) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
       view_ = std::string_view(prepared_.data(), prepared_.size());
       return 1;
     }
-    const int ok = encrypt ? (password == nullptr
-                                  ? Sealwort_EncryptMessage(text, library_.out())
-                                  : Sealwort_EncryptMessageWithPassword(password, text,
-                                                                        library_.out()))
-                           : (password == nullptr
-                                  ? Sealwort_DecryptMessage(text, library_.out())
-                                  : Sealwort_DecryptMessageWithPassword(password, text,
-                                                                        library_.out()));
+    const int ok =
+        encrypt ? (password == nullptr
+                       ? Sealwort_EncryptMessage(text, library_.out())
+                       : Sealwort_EncryptMessageWithPassword(password, text, library_.out()))
+                : (password == nullptr
+                       ? Sealwort_DecryptMessage(text, library_.out())
+                       : Sealwort_DecryptMessageWithPassword(password, text, library_.out()));
     if (!ok) return Fail(out, SEALWORT_SQL_NO_MEMORY, "out of memory");
     view_ = library_.view();
     return 1;
@@ -278,7 +276,7 @@ class Pass {
 int Decrypt(const char *password, SealwortSqlKeys *keys, int slot, const CText &ciphertext,
             Pass &plain, SealwortSqlResult *out) {
   if (!plain.Run(false, password, keys, slot, ciphertext.view().data(), out)) return -1;
-  if (!sealwort::EndsAtTerminator(ciphertext.view(), plain.view().size())) {
+  if (!sealwort::message::EndsAtTerminator(ciphertext.view(), plain.view().size())) {
     Fail(out, SEALWORT_SQL_REFUSED, kWrongPassword);
     return 0;
   }
@@ -413,8 +411,8 @@ extern "C" int sealwort_sql_check_lengths(enum SealwortSqlOperation operation,
     case SEALWORT_SQL_MESSAGE_ENCRYPT:
       if (length > SEALWORT_MAX_MESSAGE_LENGTH)
         return FailTooLong(out, "message", length, SEALWORT_MAX_MESSAGE_LENGTH);
-      if (sealwort::Base64Length(length + 1) > host->longest)
-        return FailResultTooLong(out, sealwort::Base64Length(length + 1), host->longest);
+      if (sealwort::message::Base64Length(length + 1) > host->longest)
+        return FailResultTooLong(out, sealwort::message::Base64Length(length + 1), host->longest);
       return 1;
     case SEALWORT_SQL_AES_ENCRYPT:
     case SEALWORT_SQL_AES_DECRYPT:

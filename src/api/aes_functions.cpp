@@ -9,7 +9,7 @@
 #include "sealwort.h"
 #include "sealwort_build_config.h"
 
-namespace sealwort {
+namespace sealwort::api {
 
 namespace {
 
@@ -59,11 +59,11 @@ int RunAes(const unsigned char *pData, std::int32_t nDataLen, const unsigned cha
 
 }  // namespace
 
-}  // namespace sealwort
+}  // namespace sealwort::api
 
-using sealwort::Direction;
-using sealwort::RunAes;
-using sealwort::Text;
+using sealwort::api::Direction;
+using sealwort::api::RunAes;
+using sealwort::api::Text;
 
 extern "C" {
 

@@ -15,7 +15,7 @@
 #define SEALWORT_ENTRY
 #endif
 
-namespace sealwort {
+namespace sealwort::api {
 
 // What an exported function does, and whether it converts text between
 // the local code page and UTF-8 around the cipher.
@@ -32,4 +32,4 @@ int ContainFailures(Work work) noexcept {
   }
 }
 
-}  // namespace sealwort
+}  // namespace sealwort::api

@@ -8,10 +8,10 @@
 
 #include "sealwort_build_config.h"
 
-namespace sealwort {
+namespace sealwort::api {
 
-MessageKeyOnce g_defaultMessageKey;
-CEncryptEngine g_engine;
+message::MessageKeyOnce g_defaultMessageKey;
+message::CEncryptEngine g_engine;
 
 Status EnsureInitialized() {
   return g_defaultMessageKey.Ready(g_engine, [](std::string &scratch) {
@@ -41,4 +41,4 @@ struct ForkHandlers {
 }  // namespace
 #endif
 
-}  // namespace sealwort
+}  // namespace sealwort::api

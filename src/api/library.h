@@ -8,15 +8,15 @@
 #include "message/encrypt_engine.h"
 #include "message/message_key_once.h"
 
-namespace sealwort {
+namespace sealwort::api {
 
-extern CEncryptEngine g_engine;
+extern message::CEncryptEngine g_engine;
 // The default passphrase's (config::DefaultPassphrase()) message key; the
 // passphrase itself is not kept.
-extern MessageKeyOnce g_defaultMessageKey;
+extern message::MessageKeyOnce g_defaultMessageKey;
 
 // Makes g_engine ready and the default passphrase's message key, once.
 // kOk when ready.
 Status EnsureInitialized();
 
-}  // namespace sealwort
+}  // namespace sealwort::api

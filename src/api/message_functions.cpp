@@ -10,7 +10,7 @@
 #include "encoding/codepage.h"
 #include "sealwort.h"
 
-namespace sealwort {
+namespace sealwort::api {
 
 namespace {
 
@@ -54,11 +54,11 @@ int RunMessage(const char *password, bool withPassword, const char *pszMessage, 
 
 }  // namespace
 
-}  // namespace sealwort
+}  // namespace sealwort::api
 
-using sealwort::Direction;
-using sealwort::RunMessage;
-using sealwort::Text;
+using sealwort::api::Direction;
+using sealwort::api::RunMessage;
+using sealwort::api::Text;
 
 extern "C" {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-namespace sealwort {
+namespace sealwort::message {
 
 namespace {
 
@@ -112,4 +112,4 @@ bool DecodeBase64(const char *text, std::int32_t length, unsigned char *destinat
   return true;
 }
 
-}  // namespace sealwort
+}  // namespace sealwort::message

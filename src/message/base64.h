@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sealwort {
+namespace sealwort::message {
 
 // The RFC 4648 alphabet, for the library and the command alike, and each
 // byte's value in it: kBase64Skip for one outside it.
@@ -45,4 +45,4 @@ void EncodeBase64To(const unsigned char *bytes, std::size_t count, char *text);
 bool DecodeBase64(const char *text, std::int32_t length, unsigned char *destination,
                   std::int32_t *decodedCount);
 
-}  // namespace sealwort
+}  // namespace sealwort::message

@@ -9,7 +9,7 @@
 #include "common/wipe.h"
 #include "message/base64.h"
 
-namespace sealwort {
+namespace sealwort::message {
 
 namespace {
 
@@ -202,4 +202,4 @@ Status CEncryptEngine::PrepareKey(const char *password, PreparedKey &key) {
   return kOk;
 }
 
-}  // namespace sealwort
+}  // namespace sealwort::message

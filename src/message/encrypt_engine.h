@@ -18,7 +18,7 @@
 #include "provider/provider.h"
 #include "sealwort.h"
 
-namespace sealwort {
+namespace sealwort::message {
 
 // Longest message whose n + 1 cipher bytes and Base64 text (with its
 // terminator) still fit the format's signed 32-bit lengths.
@@ -114,4 +114,4 @@ class CEncryptEngine {
   std::atomic<const provider::Provider *> provider_{nullptr};
 };
 
-}  // namespace sealwort
+}  // namespace sealwort::message

@@ -13,7 +13,7 @@
 
 #include "message/base64.h"
 
-namespace sealwort {
+namespace sealwort::message {
 
 // The bytes DecodeBase64 makes of `ciphertext`: it reads the alphabet's
 // characters and skips every other, and k characters make 6k bits, of
@@ -30,4 +30,4 @@ inline bool EndsAtTerminator(std::string_view ciphertext, std::size_t decrypted)
   return DecodedLength(ciphertext) == std::uint64_t{decrypted} + 1;
 }
 
-}  // namespace sealwort
+}  // namespace sealwort::message

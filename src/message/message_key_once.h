@@ -15,7 +15,7 @@
 #include "common/wipe.h"
 #include "message/encrypt_engine.h"
 
-namespace sealwort {
+namespace sealwort::message {
 
 class alignas(64) MessageKeyOnce {
  public:
@@ -53,4 +53,4 @@ class alignas(64) MessageKeyOnce {
   PreparedKey key_;
 };
 
-}  // namespace sealwort
+}  // namespace sealwort::message

@@ -77,7 +77,7 @@ bool Checks(const std::string &password, const std::string &ciphertext) {
   const std::string plain = Result("decrypt bytes", [&](char **out) {
     return Sealwort_DecryptMessageWithPassword(password.c_str(), ciphertext.c_str(), out);
   });
-  return sealwort::EndsAtTerminator(ciphertext, plain.size());
+  return sealwort::message::EndsAtTerminator(ciphertext, plain.size());
 }
 
 std::string AesEncryptUtf8(const std::string &key, const std::string &text) {

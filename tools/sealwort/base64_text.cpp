@@ -44,10 +44,10 @@ void Base64Writer::Update(const unsigned char *data, std::size_t length, std::st
   for (std::size_t g = 0; g < groups; ++g, i += 3) {
     const std::uint32_t group =
         static_cast<std::uint32_t>(data[i] << 16 | data[i + 1] << 8 | data[i + 2]);
-    out[at++] = kBase64Alphabet[group >> 18];
-    out[at++] = kBase64Alphabet[(group >> 12) & 63];
-    out[at++] = kBase64Alphabet[(group >> 6) & 63];
-    out[at++] = kBase64Alphabet[group & 63];
+    out[at++] = message::kBase64Alphabet[group >> 18];
+    out[at++] = message::kBase64Alphabet[(group >> 12) & 63];
+    out[at++] = message::kBase64Alphabet[(group >> 6) & 63];
+    out[at++] = message::kBase64Alphabet[group & 63];
     column_ += 4;
     if (column_ == kLineLength) {
       out[at++] = '\n';
@@ -60,16 +60,16 @@ void Base64Writer::Update(const unsigned char *data, std::size_t length, std::st
 
 void Base64Writer::PutGroup(const unsigned char *bytes, std::string &out) {
   const std::uint32_t group = static_cast<std::uint32_t>(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
-  for (int k = 18; k >= 0; k -= 6) Put(kBase64Alphabet[(group >> k) & 63], out);
+  for (int k = 18; k >= 0; k -= 6) Put(message::kBase64Alphabet[(group >> k) & 63], out);
 }
 
 void Base64Writer::Final(std::string &out) {
   if (heldLength_ > 0) {
     const std::uint32_t group = static_cast<std::uint32_t>(held_[0]) << 16 |
                                 (heldLength_ > 1 ? static_cast<std::uint32_t>(held_[1]) << 8 : 0u);
-    Put(kBase64Alphabet[(group >> 18) & 63], out);
-    Put(kBase64Alphabet[(group >> 12) & 63], out);
-    Put(heldLength_ > 1 ? kBase64Alphabet[(group >> 6) & 63] : '=', out);
+    Put(message::kBase64Alphabet[(group >> 18) & 63], out);
+    Put(message::kBase64Alphabet[(group >> 12) & 63], out);
+    Put(heldLength_ > 1 ? message::kBase64Alphabet[(group >> 6) & 63] : '=', out);
     Put('=', out);
     heldLength_ = 0;
   }
@@ -82,8 +82,8 @@ void Base64Reader::Update(const char *text, std::size_t length, std::string &out
   out.resize(at + (static_cast<std::size_t>(count_) + length) / 4 * 3);
   for (std::size_t i = 0; i < length; ++i, ++offset_) {
     const char c = text[i];
-    const unsigned char entry = kBase64Values[static_cast<unsigned char>(c)];
-    const int value = entry == kBase64Skip ? -1 : entry;
+    const unsigned char entry = message::kBase64Values[static_cast<unsigned char>(c)];
+    const int value = entry == message::kBase64Skip ? -1 : entry;
     if (value < 0 && IsSpace(c)) continue;
     // '=' stands only at the end, as the last one or two of a group.
     const bool pad = c == '=' && count_ >= 2;

@@ -146,7 +146,8 @@ void MessagePass::Decrypt(const MessageRecord &record, std::string &output,
     throw RecordFailure(where() + ": decryption failed: memory ran out");
   const std::string_view bytes = std::string_view(output).substr(start);
   const auto *plain = reinterpret_cast<const unsigned char *>(bytes.data());
-  const bool verdict = EndsAtTerminator(std::string_view(record.text, record.length), bytes.size());
+  const bool verdict =
+      message::EndsAtTerminator(std::string_view(record.text, record.length), bytes.size());
   if (!verdict) {
     if (!options_.raw) throw RecordFailure(where() + ": " + kWrongPassword);
     WarnAbout(results, where() + ": " + kWrongPassword + "; printed as it decrypts (--raw)");

@@ -32,9 +32,9 @@ class PasswordCipher {
   bool Appending(Pass pass, std::string &output);
 
   const SecretText &password_;
-  CEncryptEngine engine_;
+  message::CEncryptEngine engine_;
   // Made at the first pass; then every pass on every thread reads it.
-  MessageKeyOnce messageKey_;
+  message::MessageKeyOnce messageKey_;
 };
 
 }  // namespace sealwort::cli
