@@ -42,7 +42,7 @@ namespace Sealwort
         /// <summary>Encrypts a message, as the bytes of an encoding, under the default passphrase.</summary>
         public static string EncryptMessage(string message, Encoding encoding)
         {
-            return MessageCipher.Default.Encrypt(Bytes(message, encoding));
+            return MessageCipher.Default.Encrypt(message, encoding);
         }
 
         /// <summary>Decrypts a ciphertext of EncryptMessage into LocalEncoding text:
@@ -139,15 +139,6 @@ namespace Sealwort
         {
             if (ciphertext == null) throw new System.ArgumentNullException("ciphertext");
             return new AesCipher(key).DecryptText(ciphertext);
-        }
-
-        // A message as the bytes of an encoding, with the refusals of a message.
-        private static byte[] Bytes(string message, Encoding encoding)
-        {
-            byte[] terminated = Text.Terminated(message, "message", encoding, MaxMessageLength);
-            byte[] bytes = new byte[terminated.Length - 1];
-            System.Buffer.BlockCopy(terminated, 0, bytes, 0, bytes.Length);
-            return bytes;
         }
     }
 }

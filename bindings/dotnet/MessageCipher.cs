@@ -79,6 +79,13 @@ namespace Sealwort
             return EncryptTerminated(Text.Terminated(message, "message", encoding, Cipher.MaxMessageLength));
         }
 
+        // A message as the bytes of another encoding than the cipher's, for
+        // Cipher.EncryptMessage(message, encoding): encoded once, with its zero.
+        internal string Encrypt(string message, Encoding messageEncoding)
+        {
+            return EncryptTerminated(Text.Terminated(message, "message", messageEncoding, Cipher.MaxMessageLength));
+        }
+
         /// <summary>Encrypts a message given by its exact bytes.</summary>
         public string Encrypt(byte[] message)
         {
