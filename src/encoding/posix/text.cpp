@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -133,45 +133,67 @@ struct Substitution {
   std::string_view text;
 };
 
-// Converts all of [in, in + count) into `out` with iconv, starting with
-// room for `expected` bytes.  `substitute(at, left, cut)` says what to do
-// with an invalid or unconvertible sequence at `at` (`cut`: the end of the
-// input cuts it short).
+// What iconv has written so far, in a buffer that grows as it asks.
+class IconvOutput {
+ public:
+  explicit IconvOutput(std::size_t expected) : out_(expected) {}
+
+  // iconv over [*in, *in + *inLeft), with room made as often as it runs
+  // out: true once it has read all of it, false (errno says why: EILSEQ,
+  // or EINVAL for a sequence the end cuts short) where it stops before.
+  bool Convert(iconv_t cd, char **in, std::size_t *inLeft) {
+    for (;;) {
+      char *target = out_.data() + used_;
+      std::size_t targetLeft = out_.size() - used_;
+      const std::size_t result = iconv(cd, in, inLeft, &target, &targetLeft);
+      used_ = out_.size() - targetLeft;
+      if (result != static_cast<std::size_t>(-1)) return true;
+      if (errno != E2BIG) return false;
+      out_.resize(out_.size() * 2);
+    }
+  }
+
+  // Once the input is used up: what a converter that holds state still
+  // keeps back (CP1258 holds a base letter until it sees whether a
+  // combining mark follows).
+  void Finish(iconv_t cd) { Convert(cd, nullptr, nullptr); }
+
+  void Put(std::string_view text) {
+    if (out_.size() - used_ < text.size()) out_.resize(out_.size() * 2 + text.size());
+    std::memcpy(out_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  HostBuffer Take() {
+    out_.resize(used_);
+    return std::move(out_);
+  }
+
+ private:
+  HostBuffer out_;
+  std::size_t used_ = 0;
+};
+
+// Converts all of [in, in + count) with iconv, starting with room for
+// `expected` bytes.  `substitute(at, left, cut)` says what to do with an
+// invalid or unconvertible sequence at `at` (`cut`: the end of the input
+// cuts it short).
 template <typename Substitute>
-void Run(iconv_t cd, const char *in, std::size_t count, std::size_t expected, HostBuffer &out,
-         Substitute substitute) {
-  out.resize(expected);
+HostBuffer Run(iconv_t cd, const char *in, std::size_t count, std::size_t expected,
+               Substitute substitute) {
+  IconvOutput out(expected);
   char *source = const_cast<char *>(in);
   std::size_t sourceLeft = count;
-  std::size_t used = 0;
-  for (;;) {
-    char *target = out.data() + used;
-    std::size_t targetLeft = out.size() - used;
-    // With the input used up, the final call writes what a converter that
-    // holds state still keeps back (CP1258 holds a base letter until it
-    // sees whether a combining mark follows).
-    const bool flushing = sourceLeft == 0;
-    const std::size_t result = flushing ? iconv(cd, nullptr, nullptr, &target, &targetLeft)
-                                        : iconv(cd, &source, &sourceLeft, &target, &targetLeft);
-    used = out.size() - targetLeft;
-    if (result != static_cast<std::size_t>(-1)) {
-      if (flushing) break;
-      continue;
-    }
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-      continue;
-    }
-    // EILSEQ, or EINVAL for a sequence cut short by the end of the input.
+  while (!out.Convert(cd, &source, &sourceLeft)) {
+    const bool cut = errno == EINVAL;
     const Substitution with =
-        substitute(reinterpret_cast<const unsigned char *>(source), sourceLeft, errno == EINVAL);
-    if (out.size() < used + with.text.size()) out.resize(out.size() * 2 + with.text.size());
-    std::memcpy(out.data() + used, with.text.data(), with.text.size());
-    used += with.text.size();
+        substitute(reinterpret_cast<const unsigned char *>(source), sourceLeft, cut);
+    out.Put(with.text);
     source += with.span;
     sourceLeft -= with.span;
   }
-  out.resize(used);
+  out.Finish(cd);
+  return out.Take();
 }
 
 // Where the next TAG character (U+E0000-U+E007F) starts at or after
@@ -299,8 +321,9 @@ class Substitutes {
     char *in = const_cast<char *>(reinterpret_cast<const char *>(utf8)), *out = bytes;
     std::size_t inLeft = n, outLeft = sizeof bytes;
     const std::size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
-    const bool converted = result != static_cast<std::size_t>(-1) &&
-                           iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    const bool converted =
+        result != static_cast<std::size_t>(-1) &&
+        iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
     if (!converted) iconv(cd, nullptr, nullptr, nullptr, nullptr);
     *exact = converted && result == 0 && out != bytes;
     if (!converted || out == bytes) return "?";
@@ -321,15 +344,13 @@ Converted LocalToUtf8(const char *source, std::size_t count) {
   if (charset == nullptr) return WellFormedUtf8(source, count);
   if (const WindowsCodePage *page = WindowsCodePageFor(charset))
     return ToUtf8(*page, source, count);
-  HostBuffer out;
   const ConverterPool::Lease cd = g_converters.Take(kUtf8, charset);
   // An invalid byte is one U+FFFD; a sequence the end cuts short, one
   // U+FFFD.  Text grows into UTF-8, by half for a text of Latin letters.
-  Run(cd.get(), source, count, count + count / 2 + 16, out,
-      [](const unsigned char *, std::size_t left, bool cut) {
-        return Substitution{cut ? left : 1, kReplacement};
-      });
-  return Converted::Owning(std::move(out));
+  return Converted::Owning(Run(cd.get(), source, count, count + count / 2 + 16,
+                               [](const unsigned char *, std::size_t left, bool cut) {
+                                 return Substitution{cut ? left : 1, kReplacement};
+                               }));
 }
 
 Converted Utf8ToLocal(const char *source, std::size_t count) {
@@ -349,19 +370,13 @@ Converted Utf8ToLocal(const char *source, std::size_t count) {
   const auto *s = reinterpret_cast<const unsigned char *>(source);
   const ConverterPool::Lease cd = g_converters.Take(charset, kUtf8);
   Substitutes substitutes(charset);
-  HostBuffer out(count + 16);  // text shrinks out of UTF-8, or keeps its length
-  std::size_t used = 0;
-  const auto put = [&](std::string_view text) {
-    if (out.size() - used < text.size()) out.resize(out.size() * 2 + text.size());
-    std::memcpy(out.data() + used, text.data(), text.size());
-    used += text.size();
-  };
+  IconvOutput out(count + 16);  // text shrinks out of UTF-8, or keeps its length
   constexpr std::size_t kShortest = 4, kLongest = 16384;
   std::size_t piece = kLongest;
   std::size_t tag = substitutes.NextLackedTag(s, 0, count);
   for (std::size_t at = 0; at < count;) {
     if (at == tag) {
-      put("??");
+      out.Put("??");
       at += 4;
       tag = substitutes.NextLackedTag(s, at, count);
       continue;
@@ -370,18 +385,10 @@ Converted Utf8ToLocal(const char *source, std::size_t count) {
     char *in = const_cast<char *>(source + at);
     std::size_t inLeft = end - at;
     for (;;) {
-      char *target = out.data() + used;
-      std::size_t targetLeft = out.size() - used;
-      const std::size_t result = iconv(cd.get(), &in, &inLeft, &target, &targetLeft);
-      used = out.size() - targetLeft;
-      if (result != static_cast<std::size_t>(-1)) {
+      if (out.Convert(cd.get(), &in, &inLeft)) {
         at = end;
         piece = std::min(piece * 2, kLongest);
         break;
-      }
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-        continue;
       }
       // EILSEQ, or EINVAL for a sequence an end cuts short: the piece's
       // end is moved past a sequence it cuts.
@@ -396,23 +403,14 @@ Converted Utf8ToLocal(const char *source, std::size_t count) {
         }
       }
       const Substitution with = substitutes.At(s + stop, tag - stop);
-      put(with.text);
+      out.Put(with.text);
       at = stop + with.span;
       piece = kShortest;
       break;
     }
   }
-  // What a converter that holds state still keeps back.
-  for (;;) {
-    char *target = out.data() + used;
-    std::size_t targetLeft = out.size() - used;
-    const std::size_t result = iconv(cd.get(), nullptr, nullptr, &target, &targetLeft);
-    used = out.size() - targetLeft;
-    if (result != static_cast<std::size_t>(-1) || errno != E2BIG) break;
-    out.resize(out.size() * 2);
-  }
-  out.resize(used);
-  return Converted::Owning(std::move(out));
+  out.Finish(cd.get());
+  return Converted::Owning(out.Take());
 }
 
 }  // namespace sealwort::encoding
