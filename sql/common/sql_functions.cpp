@@ -455,21 +455,14 @@ extern "C" int sealwort_sql_call(enum SealwortSqlOperation operation, enum Sealw
   if (!sealwort_sql_check_lengths(operation, arguments, count, host, out)) return 0;
   // Text in is its UTF-8 form as it is; what is not UTF-8 is refused, not
   // repaired, so that no byte of it is lost.
-  if (SEALWORT_SQL_ENCRYPTS(operation) && form == SEALWORT_SQL_TEXT &&
-      !WellFormed(arguments[0], operation == SEALWORT_SQL_AES_ENCRYPT ? "data" : "message",
-                  operation == SEALWORT_SQL_AES_ENCRYPT
-                      ? "sealwort_aes_encrypt takes it as bytes"
-                      : "sealwort_encrypt_bytes takes it as bytes",
-                  out))
-    return 0;
-  if (secret == SEALWORT_SQL_TEXT) {
-    const bool message = SEALWORT_SQL_IS_MESSAGE(operation);
-    const char *instead = "give it as bytes (bytea or BLOB)";
+  const auto wellFormed = [&](int i) {
+    return WellFormed(arguments[i], sealwort_sql_argument_name(operation, i),
+                      sealwort_sql_as_bytes(operation, i), out);
+  };
+  if (SEALWORT_SQL_ENCRYPTS(operation) && form == SEALWORT_SQL_TEXT && !wellFormed(0)) return 0;
+  if (secret == SEALWORT_SQL_TEXT)
     for (int i = 1; i < count && i < 3; ++i)
-      if (!WellFormed(arguments[i], message ? (i == 1 ? "password" : "new password") : "key",
-                      instead, out))
-        return 0;
-  }
+      if (!wellFormed(i)) return 0;
   try {
     if (SEALWORT_SQL_IS_MESSAGE(operation))
       return Message(operation, form, arguments, count, *host, tryForm, out);
@@ -484,6 +477,22 @@ extern "C" struct SealwortSqlKeys *sealwort_sql_keys_new(void) {
 }
 
 extern "C" void sealwort_sql_keys_free(struct SealwortSqlKeys *keys) { delete keys; }
+
+extern "C" const char *sealwort_sql_argument_name(enum SealwortSqlOperation operation, int i) {
+  if (i == 0)
+    return operation == SEALWORT_SQL_AES_ENCRYPT       ? "data"
+           : operation == SEALWORT_SQL_MESSAGE_ENCRYPT ? "message"
+                                                       : "ciphertext";
+  if (!SEALWORT_SQL_IS_MESSAGE(operation)) return "key";
+  return i == 1 ? "password" : "new password";
+}
+
+extern "C" const char *sealwort_sql_as_bytes(enum SealwortSqlOperation operation, int i) {
+  if (i > 0) return "give it as bytes (bytea or BLOB)";
+  return operation == SEALWORT_SQL_AES_ENCRYPT       ? "sealwort_aes_encrypt takes it as bytes"
+         : operation == SEALWORT_SQL_MESSAGE_ENCRYPT ? "sealwort_encrypt_bytes takes it as bytes"
+                                                     : nullptr;
+}
 
 extern "C" const char *sealwort_sql_bytes_form(enum SealwortSqlOperation operation, int tryForm) {
   if (operation == SEALWORT_SQL_AES_DECRYPT)

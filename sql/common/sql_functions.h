@@ -180,6 +180,15 @@ int sealwort_sql_check_lengths(enum SealwortSqlOperation operation,
                                const SealwortSqlValue *arguments, int count,
                                const SealwortSqlHost *host, SealwortSqlResult *out);
 
+/* What argument i of an operation is, for an error about it: "data",
+ * "message" or "ciphertext" (0), "password" or "new password", "key". */
+const char *sealwort_sql_argument_name(enum SealwortSqlOperation operation, int i);
+
+/* How to give argument i as bytes where its text is refused ("give it as
+ * bytes (bytea or BLOB)", "sealwort_encrypt_bytes takes it as bytes"), or
+ * NULL where no form takes it so (a ciphertext). */
+const char *sealwort_sql_as_bytes(enum SealwortSqlOperation operation, int i);
+
 /* The function that gives an operation's result as bytes, for an error
  * about a text result: "sealwort_decrypt_bytes", "sealwort_try_aes_decrypt". */
 const char *sealwort_sql_bytes_form(enum SealwortSqlOperation operation, int tryForm);

@@ -170,24 +170,6 @@ static void Raise(const char *name, const SealwortSqlResult *result) {
   ereport(ERROR, (errcode(code), errmsg("%s: %s", name, result->error)));
 }
 
-/* What a text argument is, and the form that takes it as bytes, for an
- * error about it. */
-static const char *ArgumentName(enum SealwortSqlOperation operation, int i) {
-  if (i == 0)
-    return operation == SEALWORT_SQL_AES_ENCRYPT       ? "data"
-           : operation == SEALWORT_SQL_MESSAGE_ENCRYPT ? "message"
-                                                       : "ciphertext";
-  if (!SEALWORT_SQL_IS_MESSAGE(operation)) return "key";
-  return i == 1 ? "password" : "new password";
-}
-
-static const char *Instead(enum SealwortSqlOperation operation, int i) {
-  if (i > 0) return "; give it as bytea";
-  return operation == SEALWORT_SQL_AES_ENCRYPT       ? "; sealwort_aes_encrypt takes it as bytes"
-         : operation == SEALWORT_SQL_MESSAGE_ENCRYPT ? "; sealwort_encrypt_bytes takes it as bytes"
-                                                     : "";
-}
-
 static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
                   enum SealwortSqlOperation operation, enum SealwortSqlForm form,
                   enum SealwortSqlForm secret, int tryForm) {
@@ -214,11 +196,12 @@ static Datum Call(FunctionCallInfo fcinfo, const char *name, int arity,
   if (ok)
     ok = sealwort_sql_call(operation, form, secret, tryForm, arguments, arity, &host, &result);
   else {
+    const char *asBytes = sealwort_sql_as_bytes(operation, failed);
     result.status = SEALWORT_SQL_REFUSED;
     snprintf(result.message, sizeof result.message,
-             "the %s has a character of %s without a UTF-8 form%s",
-             ArgumentName(operation, failed), GetDatabaseEncodingName(),
-             Instead(operation, failed));
+             "the %s has a character of %s without a UTF-8 form%s%s",
+             sealwort_sql_argument_name(operation, failed), GetDatabaseEncodingName(),
+             asBytes ? "; " : "", asBytes ? asBytes : "");
     result.error = result.message;
   }
   for (i = 0; i < arity; ++i) Wiped(copies[i], copies[i] ? arguments[i].length : 0);

@@ -202,12 +202,21 @@ def test_sql_ascii_refuses_text_that_is_not_utf8_and_the_bytes_forms_keep_it(
                         database) == "\\x636166e9"
 
 
+@pytest.mark.parametrize("call, expected", [
+    ("sealwort_encrypt(convert_from('\\x6181', 'WIN1252'), 'pw')",
+     "sealwort_encrypt: the message has a character of WIN1252 without a UTF-8 form;"
+     " sealwort_encrypt_bytes takes it as bytes"),
+    ("sealwort_encrypt('x', convert_from('\\x7081', 'WIN1252'))",
+     "sealwort_encrypt: the password has a character of WIN1252 without a UTF-8 form;"
+     " give it as bytes (bytea or BLOB)"),
+    ("sealwort_aes_encrypt_text('x', convert_from('\\x6b81', 'WIN1252'))",
+     "sealwort_aes_encrypt_text: the key has a character of WIN1252 without a UTF-8 form;"
+     " give it as bytes (bytea or BLOB)"),
+])
 def test_a_character_without_a_utf8_form_is_an_error_naming_the_bytes_form(
-        server: Server) -> None:
-    error = server.psql("SELECT sealwort_encrypt(convert_from('\\x6181', 'WIN1252'), 'pw')",
-                        "db_win1252", check=False).stderr
-    assert "ERROR:  sealwort_encrypt: the message has a character of WIN1252 without a UTF-8" \
-        " form; sealwort_encrypt_bytes takes it as bytes" in error
+        server: Server, call: str, expected: str) -> None:
+    error = server.psql(f"SELECT {call}", "db_win1252", check=False).stderr
+    assert f"ERROR:  {expected}" in error
 
 
 def test_prepared_keys_follow_the_password_from_row_to_row(server: Server) -> None:
