@@ -70,4 +70,56 @@ if [ "$(id -u)" -eq 0 ]; then
     fail "owner, group and mode where the owner cannot be kept: $(stat -c %u:%g:%a shared/root.enc)"
 fi
 
+echo "== a new file takes its input's permission bits, within the umask"
+# (input, its mode, umask, the new file's mode): a file named, a file as
+# standard input (its bits too) and a pipe, which gives 0666 within the
+# umask.
+for case in "file 755 022 755" "file 600 022 600" "file 664 022 644" "file 640 077 600" \
+            "stdin 640 022 640" "pipe 600 027 640" "pipe 600 002 664"; do
+  read -r input bits mask want <<< "$case"
+  rm -f new.enc input.bin
+  cp data.bin input.bin
+  chmod "$bits" input.bin
+  case "$input" in
+    file) (umask "$mask"; "$S" aes-encrypt -q --key-hex 00 input.bin -o new.enc) ;;
+    stdin) (umask "$mask"; "$S" aes-encrypt -q --key-hex 00 -o new.enc < input.bin) ;;
+    pipe) (umask "$mask"; cat input.bin | "$S" aes-encrypt -q --key-hex 00 -o new.enc) ;;
+  esac
+  [ "$(stat -c %a new.enc 2> /dev/null)" = "$want" ] && pass ||
+    fail "$input $bits under umask $mask: $(stat -c %a new.enc 2>&1), want $want"
+done
+
+echo "== progress under a terminal"
+# Input that pauses 1.5 s: a job past a second shows its progress unless
+# --no-progress or -q; a job done within a second shows none.
+slow="(cat data.bin; sleep 1.5; cat data.bin)"
+for case in "shown||1" "shown|--progress|1" "none|--no-progress|0" "none|-q|0" "quick||0"; do
+  IFS='|' read -r name option want <<< "$case"
+  source="$slow"
+  [ "$name" = quick ] && source="cat data.bin"
+  script -qec "$source | '$S' aes-encrypt $option --key-hex 00 -o progress.enc" /dev/null > tty.txt
+  got=0
+  grep -q 'sealwort: [0-9.]* [KMG]\?i\?B, [0-9.]* [KMG]\?i\?B/s' tty.txt && got=1
+  [ "$got" = "$want" ] && pass || fail "progress ${option:-by default} ($name): $(tr -d '\033' < tty.txt | head -c 300)"
+done
+
+echo "== files stream through in constant memory"
+# The peak for 256 MiB is that for 8 MiB, give or take 2 MiB, and under
+# 16 MiB, through every AES form.
+truncate -s 8M small.bin
+truncate -s 256M large.bin
+peak() { /usr/bin/time -f %M -o peak.txt "$@" 2> /dev/null && tail -n 1 peak.txt; }
+for form in "" --base64; do
+  for size in small large; do
+    "$S" aes-encrypt $form --key-hex 00 "$size.bin" -o "$size.enc"
+  done
+  for command in aes-encrypt:bin aes-decrypt:enc; do
+    small=$(peak "$S" "${command%:*}" $form --key-hex 00 "small.${command#*:}" -o out.bin)
+    large=$(peak "$S" "${command%:*}" $form --key-hex 00 "large.${command#*:}" -o out.bin)
+    [ -n "$small" ] && [ -n "$large" ] && [ "$large" -lt $((small + 2048)) ] && [ "$large" -lt 16384 ] && pass ||
+      fail "${command%:*} $form: peak $large KiB for 256 MiB, $small KiB for 8 MiB"
+  done
+done
+rm -f small.* large.* out.bin
+
 finish claims
