@@ -35,12 +35,15 @@ for tool in apt-get apt dpkg sudo; do
   chmod +x "$work/bin/$tool"
 done
 
-PATH="$work/bin:$PATH" "$tree/scripts/demo.sh" > "$work/out.txt" 2>&1
+mkdir "$work/tmp"
+TMPDIR="$work/tmp" PATH="$work/bin:$PATH" "$tree/scripts/demo.sh" > "$work/out.txt" 2>&1
 rc=$?
 passed=0 failed=0
 pass() { passed=$((passed + 1)); }
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
 [ "$rc" -eq 0 ] && pass || fail "demo.sh exited $rc"
+# Outside the tree it leaves nothing: its scratch folder is gone.
+[ -z "$(ls -A "$work/tmp")" ] && pass || fail "demo.sh left $(ls -A "$work/tmp") in TMPDIR"
 message='"Hello from Sealwort"'
 ciphertexts=()
 for family in "message family (default passphrase)" "message family (password from a file)"; do
