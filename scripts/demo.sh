@@ -21,14 +21,17 @@ message="Hello from Sealwort"
 echo "== message family (default passphrase)"
 ciphertext=$("$sealwort" encrypt "$message")
 echo "encrypt \"$message\"  ->  $ciphertext"
-echo "decrypt $ciphertext  ->  \"$("$sealwort" decrypt "$ciphertext")\""
+# A failed decryption stops the demo here, rather than inside echo's argument.
+plaintext=$("$sealwort" decrypt "$ciphertext")
+echo "decrypt $ciphertext  ->  \"$plaintext\""
 
 echo "== message family (password from a file)"
 # A password file only its owner can read, as the command asks of one.
 (umask 077 && printf 'correct horse battery staple\n' > "$work/password.txt")
 ciphertext=$("$sealwort" encrypt --password-file "$work/password.txt" "$message")
 echo "encrypt \"$message\"  ->  $ciphertext"
-echo "decrypt $ciphertext  ->  \"$("$sealwort" decrypt --password-file "$work/password.txt" "$ciphertext")\""
+plaintext=$("$sealwort" decrypt --password-file "$work/password.txt" "$ciphertext")
+echo "decrypt $ciphertext  ->  \"$plaintext\""
 
 echo "== AES-256-CBC on a file"
 cp README.md "$work/plain.txt"

@@ -11,6 +11,10 @@
 #                               and their tests: mingw-w64, Wine (with the
 #                               i386 architecture), and Crypto++ built for
 #                               each into .deps/
+#   scripts/setup.sh --check PART...
+#                               installs nothing: names on standard output,
+#                               one a line, what those parts would install,
+#                               and exits 1 if anything, 0 if nothing
 # Each part includes the ones above it; given several, the largest is done.
 set -euo pipefail
 here=$(dirname "$0")
@@ -25,16 +29,18 @@ test_packages=(libgtest-dev libssl-dev libbenchmark-dev locales clang libclang-r
               mono-mcs mono-runtime libmono-i18n-west4.0-cil libsqlite3-dev sqlite3 postgresql-15 postgresql-server-dev-15 postgresql-server-dev-all
               debhelper dh-python pybuild-plugin-pyproject python3-all devscripts fakeroot valgrind
               autopkgtest emscripten chromium)
-level=1
+level=1 parts=0 check=0
 for arg in "$@"; do
   case "$arg" in
     build) ;;
     test) [ "$level" -ge 2 ] || level=2 ;;
     windows|--windows) level=3 ;;
-    *) echo "usage: $0 [build | test | --windows]..." >&2; exit 2 ;;
+    --check) check=1; continue ;;
+    *) echo "usage: $0 [--check] [build | test | --windows]..." >&2; exit 2 ;;
   esac
+  parts=$((parts + 1))
 done
-[ "$#" -gt 0 ] || level=2
+[ "$parts" -gt 0 ] || level=2
 
 missing() {
   local p
@@ -43,11 +49,19 @@ missing() {
   done
 }
 
+# Under --check, what would be installed is named instead.
+lacking=0
+lacks() { echo "$1"; lacking=1; }
+
 updated=0
 install() {
   local need
   need=$(missing "$@")
   [ -z "$need" ] && return 0
+  if [ "$check" -eq 1 ]; then
+    lacks "$need"
+    return 0
+  fi
   if [ "$updated" -eq 0 ]; then apt_update; updated=1; fi
   # shellcheck disable=SC2086
   apt_get install -y -q --no-install-recommends $need
@@ -55,7 +69,7 @@ install() {
 
 if [ "$level" -eq 1 ]; then
   install "${build_packages[@]}"
-  exit 0
+  exit "$lacking"
 fi
 
 # Node.js and npm as commands: a machine may have them from elsewhere than
@@ -68,14 +82,18 @@ command -v npm > /dev/null || test_packages+=(npm)
 had_cluster=0
 [ -d /etc/postgresql/15/main ] && had_cluster=1
 install "${build_packages[@]}" "${test_packages[@]}"
-if [ "$had_cluster" -eq 0 ] && [ -d /etc/postgresql/15/main ]; then
+if [ "$check" -eq 0 ] && [ "$had_cluster" -eq 0 ] && [ -d /etc/postgresql/15/main ]; then
   as_root pg_dropcluster --stop 15 main
 fi
 
 if [ "$level" -ge 3 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    as_root dpkg --add-architecture i386
-    updated=0
+    if [ "$check" -eq 1 ]; then
+      lacks "the i386 architecture"
+    else
+      as_root dpkg --add-architecture i386
+      updated=0
+    fi
   fi
   install g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine32:i386 wine64 dpkg-dev xz-utils
 fi
@@ -85,6 +103,7 @@ fi
 # converter holds a letter back until it knows no combining mark follows).
 while read -r name input charmap; do
   if ! locale -a 2>/dev/null | grep -qix "$(echo "$name" | sed 's/-//g')"; then
+    [ "$check" -eq 0 ] || { lacks "the locale $name"; continue; }
     as_root localedef -i "$input" -f "$charmap" "$name" || true
   fi
 done <<'LOCALES'
@@ -99,16 +118,32 @@ zh_CN.GB18030 zh_CN GB18030
 vi_VN.TCVN5712-1 vi_VN TCVN5712-1
 LOCALES
 
-"$here/build-cryptopp.sh" wasm32-emscripten "$here/../.deps/wasm32-emscripten/cryptopp"
+# Under --check, built is what build-cryptopp.sh itself takes as built: its
+# library, stamped with the hash of the script.
+cryptopp() {
+  if [ "$check" -eq 1 ]; then
+    [ -f "$2/lib/libcryptopp.a" ] &&
+      [ "$(cat "$2/lib/libcryptopp.stamp" 2> /dev/null)" = "$(sha256sum "$here/build-cryptopp.sh" | cut -d' ' -f1)" ] ||
+      lacks "Crypto++ built for $1"
+  else
+    "$here/build-cryptopp.sh" "$@"
+  fi
+}
+cryptopp wasm32-emscripten "$here/../.deps/wasm32-emscripten/cryptopp"
 # The versions the lock file names, again whenever it changes.
 tests="$here/../js/test"
 if ! cmp -s "$tests/package-lock.json" "$tests/node_modules/.installed-lock.json"; then
-  (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
-  cp "$tests/package-lock.json" "$tests/node_modules/.installed-lock.json"
+  if [ "$check" -eq 1 ]; then
+    lacks "js/test's npm packages"
+  else
+    (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$tests/package-lock.json" "$tests/node_modules/.installed-lock.json"
+  fi
 fi
 
 if [ "$level" -ge 3 ]; then
   for triplet in i686-w64-mingw32 x86_64-w64-mingw32; do
-    "$here/build-cryptopp.sh" "$triplet" "$here/../.deps/$triplet/cryptopp"
+    cryptopp "$triplet" "$here/../.deps/$triplet/cryptopp"
   done
 fi
+exit "$lacking"

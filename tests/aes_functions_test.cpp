@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -56,6 +57,37 @@ TEST(AesFunctions, MatchOpenSslForEveryLengthAndKeyLength) {
       ASSERT_TRUE(decrypted);
       ASSERT_TRUE(*decrypted == plain);
     }
+  }
+}
+
+// The header's limits, which callers size their data by, are the
+// library's: the ciphertext length macro for every length up to four
+// blocks and past a MiB, the longest key taken and one byte more refused,
+// by every AES function.
+TEST(AesFunctions, TheHeadersLimitsAreTheLibrarys) {
+  static_assert(SEALWORT_AES_CIPHERTEXT_LENGTH(int64_t{SEALWORT_AES_MAX_PLAINTEXT}) <= INT32_MAX);
+  static_assert(SEALWORT_AES_CIPHERTEXT_LENGTH(int64_t{SEALWORT_AES_MAX_PLAINTEXT} + 1) > INT32_MAX);
+  std::vector<int32_t> lengths;
+  for (int32_t n = 0; n <= 64; ++n) lengths.push_back(n);
+  lengths.push_back((1 << 20) + 17);
+  for (const AesFunction encrypt : {Sealwort_AES_Encrypt, Sealwort_AES_EncryptWithUTF8}) {
+    for (const int32_t n : lengths) {
+      const auto ciphertext = Call(encrypt, Bytes(static_cast<std::size_t>(n), 'a'), Bytes{1, 2});
+      ASSERT_TRUE(ciphertext) << n;
+      EXPECT_EQ(ciphertext->size(), static_cast<std::size_t>(SEALWORT_AES_CIPHERTEXT_LENGTH(n))) << n;
+    }
+  }
+  const Bytes longest(SEALWORT_MAX_KEY_LENGTH, 7), tooLong(SEALWORT_MAX_KEY_LENGTH + 1, 7);
+  const auto ciphertext = Call(Sealwort_AES_Encrypt, Bytes{'h', 'i'}, longest);
+  ASSERT_TRUE(ciphertext);
+  EXPECT_TRUE(Call(Sealwort_AES_Decrypt, *ciphertext, longest));
+  EXPECT_TRUE(Call(Sealwort_AES_DecryptWithUTF8, *ciphertext, longest));
+  EXPECT_TRUE(Call(Sealwort_AES_EncryptWithUTF8, Bytes{'h', 'i'}, longest));
+  for (const AesFunction f : {Sealwort_AES_Encrypt, Sealwort_AES_EncryptWithUTF8}) {
+    EXPECT_FALSE(Call(f, Bytes{'h', 'i'}, tooLong));
+  }
+  for (const AesFunction f : {Sealwort_AES_Decrypt, Sealwort_AES_DecryptWithUTF8}) {
+    EXPECT_FALSE(Call(f, *ciphertext, tooLong));
   }
 }
 

@@ -117,6 +117,42 @@ test('CommonJS: the same functions once ready, and NOT_READY before', async () =
   if (cjs.MAX_KEY_LENGTH !== 32) throw new Error(`MAX_KEY_LENGTH ${cjs.MAX_KEY_LENGTH}`);
 });
 
+// A module whose core exits as it starts: proc_exit, the one way the core
+// stops, in a WebAssembly module of 87 bytes written out here.
+const exitingModule = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,
+  0x01, 0x08, 0x02, 0x60, 0x01, 0x7f, 0x00, 0x60, 0x00, 0x00, // types (i32) -> (), () -> ()
+  0x02, 0x24, 0x01, 0x16, ...new TextEncoder().encode('wasi_snapshot_preview1'),
+  0x09, ...new TextEncoder().encode('proc_exit'), 0x00, 0x00, // import proc_exit: function 0
+  0x03, 0x02, 0x01, 0x01, // function 1 of type () -> ()
+  0x07, 0x0f, 0x01, 0x0b, ...new TextEncoder().encode('_initialize'), 0x00, 0x01,
+  0x0a, 0x08, 0x01, 0x06, 0x00, 0x41, 0x03, 0x10, 0x00, 0x0b, // proc_exit(3)
+]);
+
+test('ABORTED: a core that exits rejects with ABORTED, then NOT_READY until loadWasm', async () => {
+  const alone = mkdtempSync(path.join(tmpdir(), 'sealwort-'));
+  try {
+    copyFileSync(path.join(packageDir, 'sealwort.mjs'), path.join(alone, 'sealwort.mjs'));
+    const m = await import(pathToFileURL(path.join(alone, 'sealwort.mjs')).href);
+    const bytes = readFileSync(path.join(packageDir, 'sealwort.wasm'));
+    const cipher = s.encryptMessage('Hello, world', { password: 'password' });
+    const call = () => {
+      try { return m.encryptMessage('Hello, world', { password: 'password' }); } catch (error) { return error.code; }
+    };
+    await m.loadWasm(bytes);
+    if (call() !== cipher) throw new Error(`before: ${call()}`);
+    const stopped = await m.loadWasm(exitingModule).then(() => null, (e) => e);
+    if (stopped?.code !== 'ABORTED' || !stopped.message.includes('status 3')) {
+      throw new Error(`a core that exits: ${stopped}`);
+    }
+    if (call() !== 'NOT_READY') throw new Error(`a call after it: ${call()}`);
+    await m.loadWasm(bytes);
+    if (call() !== cipher) throw new Error(`after loadWasm: ${call()}`);
+  } finally {
+    rmSync(alone, { recursive: true });
+  }
+});
+
 test('workers: each its own instance, all at the same time, the same answers', async () => {
   const messages = Array.from({ length: 500 }, (_, i) => `message ${i} `.repeat(1 + (i % 9)));
   const expected = messages.map((m) => s.encryptMessage(m, { password: 'password' }));

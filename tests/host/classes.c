@@ -220,6 +220,8 @@ int main(int argc, char **argv) {
   FromUtf8("F4", "c681");
   FromUtf8("F4", "5acc81");
   FromUtf8("F4", "e282ac");
+  FromUtf8("F4", "e28090");
+  FromUtf8("F4", "e28082");
   /* F5: characters that must not vanish between others: a byte order
    * mark, a zero-width space, a math symbol, a tag character. */
   FromUtf8("F5", "efbbbf41");

@@ -40,8 +40,15 @@ function(require_installed root)
       message(FATAL_ERROR "not installed: ${item} (under ${root})")
     endif()
   endforeach()
+  # The tree's CHANGELOG is a link to debian/changelog: the install holds
+  # the file's text, not the link (which would dangle), nor another file.
   if(IS_SYMLINK "${root}/share/doc/sealwort/CHANGELOG")
     message(FATAL_ERROR "share/doc/sealwort/CHANGELOG is installed as a link, not a file")
+  endif()
+  file(READ "${root}/share/doc/sealwort/CHANGELOG" installed_changelog)
+  file(READ "${PROJECT_SOURCE_DIR}/debian/changelog" changelog)
+  if(NOT installed_changelog STREQUAL changelog OR changelog STREQUAL "")
+    message(FATAL_ERROR "share/doc/sealwort/CHANGELOG is not debian/changelog's text")
   endif()
   file(GLOB sonames "${root}/${LIBDIR}/libsealwort.so.*")
   if(NOT sonames)
@@ -107,6 +114,31 @@ unset(ENV{PYTHONPATH})
 if(NOT last_output STREQUAL "b'Hello, world'\n")
   message(FATAL_ERROR "the installed Python module printed: ${last_output}")
 endif()
+
+# 1b. The README's two components, Runtime and Tools, alone: the library,
+# the command with its page and completion and the licence files, and
+# nothing of the development files or the Python module.
+set(components "${WORK_DIR}/components")
+file(REMOVE_RECURSE "${components}")
+foreach(component Runtime Tools)
+  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${components}" --component ${component})
+endforeach()
+foreach(item bin/sealwort share/man/man1/sealwort.1.gz share/bash-completion/completions/sealwort
+             share/doc/sealwort/LICENSE share/doc/sealwort/THIRD-PARTY-NOTICES)
+  if(NOT EXISTS "${components}/${item}")
+    message(FATAL_ERROR "not installed by Runtime and Tools: ${item}")
+  endif()
+endforeach()
+file(GLOB sonames "${components}/${LIBDIR}/libsealwort.so.*")
+foreach(item include/sealwort.h ${LIBDIR}/libsealwort.so ${LIBDIR}/pkgconfig/sealwort.pc lib/python3)
+  if(EXISTS "${components}/${item}" OR IS_SYMLINK "${components}/${item}")
+    message(FATAL_ERROR "installed by Runtime and Tools, which should leave it out: ${item}")
+  endif()
+endforeach()
+if(NOT sonames)
+  message(FATAL_ERROR "Runtime installed no libsealwort.so.N under ${components}")
+endif()
+check_command("${components}/bin/sealwort")
 
 # 2. /usr, staged.
 set(stage "${WORK_DIR}/stage")
