@@ -350,12 +350,17 @@ def main():
 
     head = run('reading HEAD', ['git', '-C', SOURCE, 'rev-parse', '--short=12', 'HEAD']).strip()
     dirty = run('git status', ['git', '-C', SOURCE, 'status', '--porcelain', '--untracked-files=no']).strip()
-    cpu = next((line.split(':', 1)[1].strip() for line in Path('/proc/cpuinfo').read_text().splitlines()
-                if line.startswith('model name')), 'unknown CPU')
+    info = Path('/proc/cpuinfo').read_text(encoding='utf-8').splitlines()
+    cpu = next((line.split(':', 1)[1].strip() for line in info if line.startswith('model name')),
+               'unknown CPU')
+    flags = next((line.split(':', 1)[1].split() for line in info if line.startswith('flags')), [])
+    cpu += ' (' + ', '.join(('' if flag in flags else 'no ') + name for flag, name in
+                            [('aes', 'AES-NI'), ('vaes', 'VAES'), ('avx2', 'AVX2'),
+                             ('avx512f', 'AVX-512')]) + ')'
     date = run('date', ['date', '-u', '+%Y-%m-%d %H:%M UTC']).strip()
     print(f'`bench/aes_table.py {sys.argv[1]} {rounds}`, {date}: before {rev[:12]}, after {head}'
           f'{" with local changes" if dirty else ""}; {cpu}, pinned to cores {CORES}; medians of '
-          f'{rounds} rounds, before and after in turn.\n')
+          f'{rounds} round{"s" if rounds > 1 else ""}, before and after in turn.\n')
     print('| row | before | after | target | met |')
     print('|---|---|---|---|---|')
     for row in rows:
