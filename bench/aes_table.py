@@ -98,7 +98,8 @@ def prepare_before(rev, directory, want_dll, want_js):
     if directory.exists():
         head = run(f'reading {directory}', ['git', '-C', directory, 'rev-parse', 'HEAD']).strip()
         if head != rev:
-            fail(f'{directory} holds {head[:12]}, not {rev[:12]}: remove it or set SEALWORT_BEFORE_DIR')
+            fail(f'{directory} holds {head[:12]}, not {rev[:12]}: '
+                 'remove it or set SEALWORT_BEFORE_DIR')
     else:
         run(f'making the worktree {directory}',
             ['git', '-C', SOURCE, 'worktree', 'add', '--detach', directory, rev])
@@ -112,10 +113,10 @@ def prepare_before(rev, directory, want_dll, want_js):
     text = lists.read_text(encoding='utf-8')
     if 'include(aes_paths.cmake)' not in text:
         lists.write_text(text + '\ninclude(aes_paths.cmake)\n', encoding='utf-8')
-    has = {'dll': False, 'js': False}
-    has['js'] = want_js and (directory / 'js/NativeBuild.cmake').exists()
-    options = ['-DCMAKE_BUILD_TYPE=Release', '-DSEALWORT_BUILD_TESTS=OFF', '-DSEALWORT_BUILD_SQL=OFF',
-               '-DSEALWORT_BUILD_TOOLS=OFF', f'-DSEALWORT_BUILD_JS={"ON" if has["js"] else "OFF"}']
+    off = ['-DCMAKE_BUILD_TYPE=Release', '-DSEALWORT_BUILD_TESTS=OFF', '-DSEALWORT_BUILD_TOOLS=OFF']
+    has = {'js': want_js and (directory / 'js/NativeBuild.cmake').exists(), 'dll': False}
+    options = [*off, '-DSEALWORT_BUILD_SQL=OFF',
+               f'-DSEALWORT_BUILD_JS={"ON" if has["js"] else "OFF"}']
     run('configuring the before tree (Linux)',
         ['cmake', '-S', directory, '-B', directory / 'build', *options], log)
     targets = ['sealwort', 'sealwort_aes_paths'] + (['sealwort_js_package'] if has['js'] else [])
@@ -125,12 +126,10 @@ def prepare_before(rev, directory, want_dll, want_js):
     if want_dll and toolchain.exists():
         run('configuring the before tree (32-bit DLL)',
             ['cmake', '-S', directory, '-B', directory / 'build-windows',
-             f'-DCMAKE_TOOLCHAIN_FILE={toolchain}', '-DCMAKE_BUILD_TYPE=Release',
-             '-DSEALWORT_BUILD_TESTS=OFF', '-DSEALWORT_BUILD_TOOLS=OFF', '-DSEALWORT_BUILD_BENCH=OFF'],
-            log)
+             f'-DCMAKE_TOOLCHAIN_FILE={toolchain}', *off, '-DSEALWORT_BUILD_BENCH=OFF'], log)
         run('building the before tree (32-bit DLL)',
-            ['cmake', '--build', directory / 'build-windows', '--parallel', '4', '--target', 'sealwort'],
-            log)
+            ['cmake', '--build', directory / 'build-windows', '--parallel', '4',
+             '--target', 'sealwort'], log)
         has['dll'] = True
     return has
 
@@ -176,7 +175,8 @@ def time_large(tree):
         field = line.split()
         for side, starts in [('sealwort', 'Sealwort_AES_Decrypt'), ('openssl', 'OpenSSL')]:
             if field[:1] == [starts] and 'median' in field:
-                got[side] = (float(field[field.index('median') + 1]), float(field[field.index('max') + 1]))
+                got[side] = (float(field[field.index('median') + 1]),
+                             float(field[field.index('max') + 1]))
     if len(got) != 2:
         fail(f'{tree.name}: sealwort_bench --large-results printed no figures')
     return got
@@ -193,7 +193,8 @@ def time_dll(tree):
         rates = []
         for command, env in [
                 ([SOURCE / 'build/bench/sealwort_aes_timing', tree.library, size, 3], None),
-                (['wine', SOURCE / 'build-windows/bin/sealwort_aes_timing.exe', wine_path(tree.dll), size, 3],
+                (['wine', SOURCE / 'build-windows/bin/sealwort_aes_timing.exe',
+                  wine_path(tree.dll), size, 3],
                  dict(os.environ, WINEPREFIX=str(WINE_PREFIX), WINEDEBUG='-all',
                       WINEDLLOVERRIDES='mscoree,mshtml='))]:
             out = run(f'{tree.name}: the timing host on {command[-3]}', pinned(command), env=env)
@@ -221,8 +222,102 @@ def time_browser(before, after, rounds, has_before):
 
 
 def median(values):
-    values = [v for v in values if v is not None]
-    return statistics.median(values) if values else None
+    return statistics.median(values)
+
+
+def size_text(size):
+    return f'{size >> 20} MiB' if size >= 1 << 20 else f'{size >> 10} KiB'
+
+
+def met(ok):
+    return 'yes' if ok else 'no'
+
+
+def check_after(want_dll, want_js, after):
+    """Exits naming what this tree lacks of what the run needs."""
+    for need in [after.library, after.paths, SOURCE / 'build/bench/sealwort_bench',
+                 SOURCE / 'build/bench/sealwort_aes_timing']:
+        if not need.exists():
+            fail(f'{need} is missing: build build/ (Release) with its bench targets first')
+    if want_dll:
+        for need in [after.dll, SOURCE / 'build-windows/bin/sealwort_aes_timing.exe', WINE_PREFIX]:
+            if not need.exists():
+                fail(f'{need} is missing: build the windows-x86 preset and run its tests first')
+    if want_js:
+        for need in [after.package / 'sealwort.browser.mjs',
+                     SOURCE / 'js/test/node_modules/playwright-core']:
+            if not need.exists():
+                fail(f'{need} is missing: build the npm package (SEALWORT_BUILD_JS) '
+                     'and run scripts/setup.sh')
+
+
+def path_rows(samples, add):
+    for path in PATHS:
+        figures = {}
+        for size in PATH_SIZES:
+            for name in ['before', 'after']:
+                values = [r[(path, size)] for r in samples[name]['paths']]
+                figures[(name, size)] = (values[0] if values[0] in (None, 'skip')
+                                         else median(values))
+        target = '≈4.4× at 64 KiB' if path == 'VAES-512' else '–'
+        if figures[('after', 65536)] == 'skip':
+            add(f'AES decryption ÷ OpenSSL EVP, {path}',
+                ['—' if figures[('before', 65536)] is None else 'skipped',
+                 'skipped: this CPU lacks it'], target, 'not measured')
+            continue
+        for size in PATH_SIZES:
+            b, a = figures[('before', size)], figures[('after', size)]
+            row = (['≈4.4×', met(a >= 4.4 * 0.9)] if path == 'VAES-512' and size == 65536
+                   else ['–', '–'])
+            add(f'AES decryption ÷ OpenSSL EVP, {path}, {size_text(size)}',
+                ['—' if b is None else f'{b:.2f}×', f'{a:.2f}×'], *row)
+
+
+def large_row(samples, add):
+    large = []
+    for name in ['before', 'after']:
+        runs = samples[name]['large']
+        large.append({side: [median([r[side][i] for r in runs]) for i in range(2)]
+                      for side in ['sealwort', 'openssl']})
+    text = [f'{v["sealwort"][0]:.1f} / {v["sealwort"][1]:.1f} '
+            f'(OpenSSL {v["openssl"][0]:.1f} / {v["openssl"][1]:.1f})' for v in large]
+    ours, theirs = large[1]['sealwort'], large[1]['openssl']
+    add(f'256 MiB decryption after fragmenting {FRAGMENT_MIB} MiB, median / max ms of 20 calls',
+        text, 'never slower than OpenSSL (malloc)',
+        met(ours[0] <= theirs[0] and ours[1] <= theirs[1]))
+
+
+def bench_rows(samples, add, browser):
+    def figure(name, row):
+        return median([r[row] for r in samples[name]['bench']])
+
+    if browser is not None:
+        b, a = browser
+        native = {name: figure(name, 'SealwortAesDecrypt/65536') for name in ['before', 'after']}
+        add('Chromium AES decryption, 64 KiB ÷ native',
+            ['—' if b is None else f'{b / native["before"]:.1f}× ({b / 1e3:.0f} µs)',
+             f'{a / native["after"]:.1f}× ({a / 1e3:.0f} µs)'],
+            'a small factor (≤ 5×), WebCrypto', met(a / native['after'] <= 5))
+    short = [figure(name, 'SealwortAesDecrypt/16') for name in ['before', 'after']]
+    add('32-byte decryption call (`SealwortAesDecrypt/16`)', [f'{v:.1f} ns' for v in short],
+        '≤ 55 ns', met(short[1] <= 55))
+    check = []
+    for name in ['before', 'after']:
+        ns = median([r['SealwortAesDecryptWithUtf8/1/65536']
+                     - r['SealwortAesDecryptPlainText/1/65536'] for r in samples[name]['bench']])
+        check.append(65536 / ns)
+    add('UTF-8 check of 64 KiB (`SealwortAesDecryptWithUtf8/1/65536` − plain form)',
+        [f'{v:.1f} GB/s' for v in check], '≥ 8 GB/s', met(check[1] >= 8))
+
+
+def cpu_text():
+    info = Path('/proc/cpuinfo').read_text(encoding='utf-8').splitlines()
+    cpu = next((line.split(':', 1)[1].strip() for line in info if line.startswith('model name')),
+               'unknown CPU')
+    flags = next((line.split(':', 1)[1].split() for line in info if line.startswith('flags')), [])
+    features = [('aes', 'AES-NI'), ('vaes', 'VAES'), ('avx2', 'AVX2'), ('avx512f', 'AVX-512')]
+    return cpu + ' (' + ', '.join(('' if flag in flags else 'no ') + name
+                                  for flag, name in features) + ')'
 
 
 def main():
@@ -235,28 +330,17 @@ def main():
     if not rounds.isdigit() or int(rounds) < 1:
         fail(f'ROUNDS {rounds} is not a count of rounds')
     rounds = int(rounds)
-    after = Tree('after', SOURCE)
-    for need in [after.library, after.paths, SOURCE / 'build/bench/sealwort_bench',
-                 SOURCE / 'build/bench/sealwort_aes_timing']:
-        if not need.exists():
-            fail(f'{need} is missing: build build/ (Release) with its bench targets first')
     if shutil.which('taskset') is None:
         fail('taskset is missing (util-linux)')
     want_dll = shutil.which('wine') is not None
     if not want_dll:
         skip('Wine is missing: the 32-bit DLL rows are skipped')
-    else:
-        for need in [after.dll, SOURCE / 'build-windows/bin/sealwort_aes_timing.exe', WINE_PREFIX]:
-            if not need.exists():
-                fail(f'{need} is missing: build the windows-x86 preset and run its tests first')
     chromium = os.environ.get('SEALWORT_CHROMIUM', '/usr/bin/chromium')
     want_js = Path(chromium).exists() and shutil.which('node') is not None
     if not want_js:
         skip(f'Chromium ({chromium}) or Node.js is missing: the browser row is skipped')
-    else:
-        for need in [after.package / 'sealwort.browser.mjs', SOURCE / 'js/test/node_modules/playwright-core']:
-            if not need.exists():
-                fail(f'{need} is missing: build the npm package (SEALWORT_BUILD_JS) and run scripts/setup.sh')
+    after = Tree('after', SOURCE)
+    check_after(want_dll, want_js, after)
 
     directory = Path(os.environ.get('SEALWORT_BEFORE_DIR')
                      or Path(tempfile.gettempdir()) / f'sealwort-before-{rev[:12]}')
@@ -269,11 +353,13 @@ def main():
         skip(f'{rev[:12]} has no 32-bit Windows build: its DLL rows are "—"')
     if want_js and not has['js']:
         skip(f'{rev[:12]} has no npm package: its browser figure is "—"')
-    loaded = run('ldd sealwort_bench', ['ldd', SOURCE / 'build/bench/sealwort_bench'], env=before.env())
+    loaded = run('ldd sealwort_bench', ['ldd', SOURCE / 'build/bench/sealwort_bench'],
+                 env=before.env())
     if str(before.library.parent) not in loaded:
         fail('sealwort_bench does not load the before library under LD_LIBRARY_PATH')
 
-    samples = {tree.name: {'paths': [], 'bench': [], 'large': [], 'dll': []} for tree in [before, after]}
+    samples = {name: {'paths': [], 'bench': [], 'large': [], 'dll': []}
+               for name in ['before', 'after']}
     for number in range(rounds):
         print(f'aes_table: round {number + 1} of {rounds}', file=sys.stderr)
         for tree in ([before, after] if number % 2 == 0 else [after, before]):
@@ -283,94 +369,36 @@ def main():
             got['large'].append(time_large(tree))
             if want_dll and (tree is after or has['dll']):
                 got['dll'].append(time_dll(tree))
-    browser = time_browser(before, after, rounds, has['js']) if want_js else (None, None)
+    browser = time_browser(before, after, rounds, has['js']) if want_js else None
 
     rows = []
 
-    def add(row, values, target='–', met='–'):
-        rows.append([row, *values, target, met])
+    def add(row, values, target, verdict):
+        rows.append([row, *values, target, verdict])
 
-    cpu_paths = {}
-    for path in PATHS:
-        for size in PATH_SIZES:
-            figures = []
-            for name in ['before', 'after']:
-                values = [r[(path, size)] for r in samples[name]['paths']]
-                figures.append(values[0] if values[0] in (None, 'skip') else median(values))
-            cpu_paths[(path, size)] = figures
-    for path in PATHS:
-        if all(cpu_paths[(path, size)][1] == 'skip' for size in PATH_SIZES):
-            before_text = '—' if cpu_paths[(path, 65536)][0] is None else 'skipped'
-            add(f'AES decryption ÷ OpenSSL EVP, {path}', [before_text, 'skipped: this CPU lacks it'],
-                '≈4.4× at 64 KiB' if path == 'VAES-512' else '–', 'not measured')
-            continue
-        for size in PATH_SIZES:
-            b, a = cpu_paths[(path, size)]
-            target, met = '–', '–'
-            if path == 'VAES-512' and size == 65536:
-                target, met = '≈4.4×', 'yes' if a >= 4.4 * 0.9 else 'no'
-            add(f'AES decryption ÷ OpenSSL EVP, {path}, {size_text(size)}',
-                ['—' if b is None else f'{b:.2f}×', f'{a:.2f}×'], target, met)
+    path_rows(samples, add)
     if want_dll:
         for size in DLL_SIZES:
             b = median([r[size] for r in samples['before']['dll']]) if has['dll'] else None
             a = median([r[size] for r in samples['after']['dll']])
             add(f'32-bit DLL ÷ Linux library, decryption, {size_text(size)} (Wine)',
-                ['—' if b is None else f'{b:.2f}', f'{a:.2f}'], '≥ 0.9', 'yes' if a >= 0.9 else 'no')
-    large = {}
-    for name in ['before', 'after']:
-        runs = samples[name]['large']
-        large[name] = {side: tuple(median([r[side][i] for r in runs]) for i in range(2))
-                       for side in ['sealwort', 'openssl']}
-    text = [f'{v["sealwort"][0]:.1f} / {v["sealwort"][1]:.1f} (OpenSSL {v["openssl"][0]:.1f} / '
-            f'{v["openssl"][1]:.1f})' for v in [large['before'], large['after']]]
-    a = large['after']
-    add(f'256 MiB decryption after fragmenting {FRAGMENT_MIB} MiB, median / max ms of 20 calls', text,
-        'never slower than OpenSSL (malloc)',
-        'yes' if a['sealwort'][0] <= a['openssl'][0] and a['sealwort'][1] <= a['openssl'][1] else 'no')
-    native = {name: median([r['SealwortAesDecrypt/65536'] for r in samples[name]['bench']])
-              for name in ['before', 'after']}
-    if want_js:
-        b, a = browser
-        add('Chromium AES decryption, 64 KiB ÷ native',
-            ['—' if b is None else f'{b / native["before"]:.1f}× ({b / 1e3:.0f} µs)',
-             f'{a / native["after"]:.1f}× ({a / 1e3:.0f} µs)'],
-            'a small factor (≤ 5×), WebCrypto', 'yes' if a / native['after'] <= 5 else 'no')
-    short = [median([r['SealwortAesDecrypt/16'] for r in samples[name]['bench']]) for name in ['before', 'after']]
-    add('32-byte decryption call (`SealwortAesDecrypt/16`)', [f'{v:.1f} ns' for v in short], '≤ 55 ns',
-        'yes' if short[1] <= 55 else 'no')
-    check = []
-    for name in ['before', 'after']:
-        runs = samples[name]['bench']
-        ns = median([r['SealwortAesDecryptWithUtf8/1/65536'] - r['SealwortAesDecryptPlainText/1/65536']
-                     for r in runs])
-        check.append(65536 / ns)
-    add('UTF-8 check of 64 KiB (`SealwortAesDecryptWithUtf8/1/65536` − plain form)',
-        [f'{v:.1f} GB/s' for v in check], '≥ 8 GB/s', 'yes' if check[1] >= 8 else 'no')
+                ['—' if b is None else f'{b:.2f}', f'{a:.2f}'], '≥ 0.9', met(a >= 0.9))
+    large_row(samples, add)
+    bench_rows(samples, add, browser)
 
     head = run('reading HEAD', ['git', '-C', SOURCE, 'rev-parse', '--short=12', 'HEAD']).strip()
-    dirty = run('git status', ['git', '-C', SOURCE, 'status', '--porcelain', '--untracked-files=no']).strip()
-    info = Path('/proc/cpuinfo').read_text(encoding='utf-8').splitlines()
-    cpu = next((line.split(':', 1)[1].strip() for line in info if line.startswith('model name')),
-               'unknown CPU')
-    flags = next((line.split(':', 1)[1].split() for line in info if line.startswith('flags')), [])
-    cpu += ' (' + ', '.join(('' if flag in flags else 'no ') + name for flag, name in
-                            [('aes', 'AES-NI'), ('vaes', 'VAES'), ('avx2', 'AVX2'),
-                             ('avx512f', 'AVX-512')]) + ')'
+    dirty = run('git status', ['git', '-C', SOURCE, 'status', '--porcelain',
+                               '--untracked-files=no']).strip()
     date = run('date', ['date', '-u', '+%Y-%m-%d %H:%M UTC']).strip()
     print(f'`bench/aes_table.py {sys.argv[1]} {rounds}`, {date}: before {rev[:12]}, after {head}'
-          f'{" with local changes" if dirty else ""}; {cpu}, pinned to cores {CORES}; medians of '
-          f'{rounds} round{"s" if rounds > 1 else ""}, before and after in turn.\n')
+          f'{" with local changes" if dirty else ""}; {cpu_text()}, pinned to cores {CORES}; '
+          f'medians of {rounds} round{"s" if rounds > 1 else ""}, before and after in turn.\n')
     print('| row | before | after | target | met |')
     print('|---|---|---|---|---|')
     for row in rows:
         print('| ' + ' | '.join(row) + ' |')
     for note in notes:
         print(f'\n{note}.')
-
-
-def size_text(size):
-    return f'{size >> 20} MiB' if size >= 1 << 20 else f'{size >> 10} KiB'
 
 
 if __name__ == '__main__':
