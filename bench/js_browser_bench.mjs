@@ -6,24 +6,38 @@
 // that the threshold can be read off where WebCrypto's column drops below
 // the core's.  Rounds alternate between the columns; the table gives
 // medians in nanoseconds per call, and the core's and the shipped
-// functions' ratios to native.
+// functions' ratios to native.  EARLIER_PACKAGE_DIR, another build of the
+// package, adds its column in the same rounds: its asynchronous functions
+// where it has them, else its synchronous ones.  LENGTHS (bytes, comma
+// separated) narrows the rows.
 //   usage: NODE_PATH=js/test/node_modules node bench/js_browser_bench.mjs
-//          SEALWORT_BENCH PACKAGE_DIR   (ROUNDS=5, SEALWORT_CHROMIUM)
+//          SEALWORT_BENCH PACKAGE_DIR [EARLIER_PACKAGE_DIR]
+//          (ROUNDS=5, LENGTHS, SEALWORT_CHROMIUM)
 import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
-const [nativeBench, packageDir] = process.argv.slice(2);
+const [nativeBench, packageDir, earlierDir] = process.argv.slice(2);
 if (!nativeBench || !packageDir) {
-  console.error('usage: node bench/js_browser_bench.mjs SEALWORT_BENCH PACKAGE_DIR');
+  console.error('usage: node bench/js_browser_bench.mjs SEALWORT_BENCH PACKAGE_DIR [EARLIER_PACKAGE_DIR]');
   process.exit(2);
 }
 const { chromium } = createRequire(import.meta.url)('playwright-core');
 const rounds = Number(process.env.ROUNDS ?? 5);
-const lengths = [256, 1024, 2048, 3072, 4096, 8192, 65536];
+const lengths = process.env.LENGTHS ? process.env.LENGTHS.split(',').map(Number)
+  : [256, 1024, 2048, 3072, 4096, 8192, 65536];
+if (!lengths.every((length) => Number.isInteger(length) && length > 0)) {
+  console.error(`js_browser_bench: LENGTHS=${process.env.LENGTHS} is not a list of byte counts`);
+  process.exit(2);
+}
 const root = path.resolve(packageDir);
+const earlierRoot = earlierDir && path.resolve(earlierDir);
+// Earlier packages had one module for Node.js and browsers.
+const earlierModule = earlierRoot && (existsSync(path.join(earlierRoot, 'sealwort.browser.mjs'))
+  ? 'sealwort.browser.mjs' : 'sealwort.mjs');
 const threshold = /const kWebCryptoAesFrom = \d+;/;
 
 const server = http.createServer(async (request, response) => {
@@ -32,10 +46,11 @@ const server = http.createServer(async (request, response) => {
     response.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><title>bench</title>');
     return;
   }
-  const [, folder, name] = /^\/(package|always)\/(sealwort\.browser\.mjs|sealwort\.wasm)$/.exec(pathname) ?? [];
+  const [, folder, name] =
+    /^\/(package|always|earlier)\/(sealwort\.browser\.mjs|sealwort\.mjs|sealwort\.wasm)$/.exec(pathname) ?? [];
   try {
-    if (!name) throw new Error('not served');
-    let body = await readFile(path.join(root, name));
+    if (!name || (folder === 'earlier' && !earlierRoot)) throw new Error('not served');
+    let body = await readFile(path.join(folder === 'earlier' ? earlierRoot : root, name));
     if (folder === 'always' && name.endsWith('.mjs')) {
       const code = body.toString('utf8');
       if (!threshold.test(code)) throw new Error('the module has no WebCrypto threshold');
@@ -55,10 +70,13 @@ const browser = await chromium.launch({
 
 // Per call in the page: calls in a row (each awaited) until 200 ms pass.
 async function pageRound(page) {
-  return page.evaluate(async ([lengthsIn]) => {
+  return page.evaluate(async ([lengthsIn, earlierIn]) => {
     const shipped = await import('/package/sealwort.browser.mjs');
     await shipped.ready;
     const always = await import('/always/sealwort.browser.mjs');
+    const earlier = earlierIn && await import(`/earlier/${earlierIn}`);
+    if (earlier) await earlier.ready;
+    const best = (module, name) => module[`${name}Async`] ?? module[name];
     const key = new Uint8Array(32).fill(7);
     const perCall = async (work) => {
       for (let n = 1; ; n *= 2) {
@@ -77,17 +95,23 @@ async function pageRound(page) {
           || !same(await always.aesEncryptAsync(data, key), cipher)) {
         throw new Error(`WebCrypto disagrees at ${length} bytes`);
       }
+      if (earlier && (!same(await best(earlier, 'aesDecrypt')(cipher, key), data)
+                      || !same(await best(earlier, 'aesEncrypt')(data, key), cipher))) {
+        throw new Error(`the earlier package disagrees at ${length} bytes`);
+      }
       out[length] = {
         decrypt: [await perCall(() => shipped.aesDecrypt(cipher, key)),
                   await perCall(() => shipped.aesDecryptAsync(cipher, key)),
-                  await perCall(() => always.aesDecryptAsync(cipher, key))],
+                  await perCall(() => always.aesDecryptAsync(cipher, key)),
+                  ...(earlier ? [await perCall(() => best(earlier, 'aesDecrypt')(cipher, key))] : [])],
         encrypt: [await perCall(() => shipped.aesEncrypt(data, key)),
                   await perCall(() => shipped.aesEncryptAsync(data, key)),
-                  await perCall(() => always.aesEncryptAsync(data, key))],
+                  await perCall(() => always.aesEncryptAsync(data, key)),
+                  ...(earlier ? [await perCall(() => best(earlier, 'aesEncrypt')(data, key))] : [])],
       };
     }
     return out;
-  }, [lengths]);
+  }, [lengths, earlierModule]);
 }
 
 const samples = {};
@@ -103,7 +127,7 @@ try {
     const got = await pageRound(page);
     for (const [length, rows] of Object.entries(got)) {
       for (const [way, values] of Object.entries(rows)) {
-        values.forEach((value, i) => ((samples[`${way} ${length}`] ??= [[], [], []])[i]).push(value));
+        values.forEach((value, i) => ((samples[`${way} ${length}`] ??= [[], [], [], []])[i]).push(value));
       }
     }
   }
@@ -116,15 +140,15 @@ const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(value
 const ns = (value) => (value === undefined ? '–' : Math.round(value).toLocaleString('en'));
 console.log(`Chromium ${browser.version()}, ${rounds} rounds, medians in ns per call\n`);
 console.log('| Row | core (aesDecrypt / aesEncrypt) | shipped async | WebCrypto always | native C '
-            + '| core / native | shipped / native |');
-console.log('|---|---|---|---|---|---|---|');
+            + `| core / native | shipped / native |${earlierRoot ? ' earlier package |' : ''}`);
+console.log(`|---|---|---|---|---|---|---|${earlierRoot ? '---|' : ''}`);
 for (const way of ['decrypt', 'encrypt']) {
   for (const length of lengths) {
-    const [core, shipped, always] = samples[`${way} ${length}`].map(median);
+    const [core, shipped, always, earlier] = samples[`${way} ${length}`].map(median);
     const name = `SealwortAes${way === 'decrypt' ? 'De' : 'En'}crypt/${length}`;
     const native = nativeSamples[name] ? median(nativeSamples[name]) : undefined;
     const ratio = (value) => (native ? (value / native).toFixed(1) : '–');
     console.log(`| AES ${way} ${length} B | ${ns(core)} | ${ns(shipped)} | ${ns(always)} | ${ns(native)} | `
-                + `${ratio(core)} | ${ratio(shipped)} |`);
+                + `${ratio(core)} | ${ratio(shipped)} |${earlierRoot ? ` ${ns(earlier)} |` : ''}`);
   }
 }

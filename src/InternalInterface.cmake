@@ -4,6 +4,7 @@
 set(SEALWORT_INTERNAL_INTERFACE
   aes/aes_stream.h                  # AES over files and values of any size, in pieces
   aes/aes_transform.h               # one-shot AES; the key block for a platform cipher
+  aes/cbc_paths.h                   # the CBC paths, each forced in turn to be timed (bench)
   aes/prepared_key.h                # an AES key expanded once for a statement's values
   common/host_buffer.h              # buffers the C interface hands out
   common/wipe.h                     # wiping passwords and keys
