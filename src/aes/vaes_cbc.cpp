@@ -14,17 +14,30 @@ namespace sealwort::aes {
 
 namespace {
 
-// The ymm loop reads the round keys from memory with the instruction, so
-// its registers hold blocks: 64-bit code has 16, and keeps 8 of 2 blocks in
-// flight; 32-bit code has 8 (ymm0-7), and keeps 6, with one for the
-// chaining block and one to spare.  The keys' array is aligned by the
+// The ymm loop loads each round key into one register, which every lane's
+// instruction of the round takes, and reads the chaining blocks from
+// memory with the instruction, so that the other registers hold blocks:
+// 64-bit code keeps 8 of 2 blocks in flight, and 32-bit code (ymm0-7) 7.
+// With the keys read from memory by each instruction, 32-bit code held 8
+// but waited on the loads.  The one array on the stack is aligned by the
 // function itself, whatever the caller's stack.
 #if defined(__x86_64__)
 constexpr std::size_t kYmmLanes = 8;
 #else
-constexpr std::size_t kYmmLanes = 6;
+constexpr std::size_t kYmmLanes = 7;
 #endif
 constexpr std::size_t kYmmBlocks = 2 * kYmmLanes;
+
+// Round key `r` in both halves of a register, for every lane's instruction
+// of the round: the empty asm keeps the compiler from folding the load into
+// each instruction, which would read the key once a lane and leave the
+// loads, not the AES units, setting the pace.
+inline __attribute__((always_inline)) SEALWORT_VAES256_TARGET __m256i RoundKey(const __m128i *keys,
+                                                                               int r) {
+  __m256i key = _mm256_broadcastsi128_si256(_mm_load_si128(keys + r));
+  __asm__ volatile("" : "+x"(key));
+  return key;
+}
 
 }  // namespace
 
@@ -47,33 +60,40 @@ SEALWORT_VAES256_TARGET void DecryptCbcVaes256(const AesNiKey &key, unsigned cha
                                                const unsigned char *in, unsigned char *out,
                                                std::size_t length) {
   const auto *k = reinterpret_cast<const __m128i *>(key.roundKeys);
-  alignas(32) __m256i keys[15];
-  for (int r = 0; r < 15; ++r) keys[r] = _mm256_broadcastsi128_si256(_mm_load_si128(k + r));
   const auto *c = reinterpret_cast<const __m128i *>(in);
   auto *p = reinterpret_cast<__m128i *>(out);
-  __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chain));
   const std::size_t blocks = length / 16;
   std::size_t i = 0;
-  for (; i + kYmmBlocks <= blocks; i += kYmmBlocks) {
-    __m256i b[kYmmLanes];
-    for (std::size_t l = 0; l < kYmmLanes; ++l)
-      b[l] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + i + 2 * l)),
-                              keys[0]);
-    for (int r = 1; r < 14; ++r)
-      for (std::size_t l = 0; l < kYmmLanes; ++l) b[l] = _mm256_aesdec_epi128(b[l], keys[r]);
-    for (std::size_t l = 0; l < kYmmLanes; ++l) b[l] = _mm256_aesdeclast_epi128(b[l], keys[14]);
-    const __m256i first = _mm256_permute2x128_si256(
-        _mm256_broadcastsi128_si256(previous),
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + i)), 0x21);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + i), _mm256_xor_si256(b[0], first));
-    for (std::size_t l = 1; l < kYmmLanes; ++l)
-      _mm256_storeu_si256(
-          reinterpret_cast<__m256i *>(p + i + 2 * l),
-          _mm256_xor_si256(
-              b[l], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + i + 2 * l - 1))));
-    previous = _mm_loadu_si128(c + i + kYmmBlocks - 1);
+  if (blocks >= kYmmBlocks) {
+    // Each group's first lane is chained to the block before the group and
+    // its own first block: the chaining block and the first block at first,
+    // then two ciphertext blocks in place.
+    __m128i start[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i *>(chain)),
+                        _mm_loadu_si128(c)};
+    const __m128i *before = start;
+    for (; i + kYmmBlocks <= blocks; i += kYmmBlocks) {
+      __m256i b[kYmmLanes];
+      __m256i round = RoundKey(k, 0);
+      for (std::size_t l = 0; l < kYmmLanes; ++l)
+        b[l] = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + i + 2 * l)), round);
+      for (int r = 1; r < 14; ++r) {
+        round = RoundKey(k, r);
+        for (std::size_t l = 0; l < kYmmLanes; ++l) b[l] = _mm256_aesdec_epi128(b[l], round);
+      }
+      round = RoundKey(k, 14);
+      for (std::size_t l = 0; l < kYmmLanes; ++l) b[l] = _mm256_aesdeclast_epi128(b[l], round);
+      for (std::size_t l = 0; l < kYmmLanes; ++l) {
+        const __m128i *previous = l == 0 ? before : c + i + 2 * l - 1;
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i *>(p + i + 2 * l),
+            _mm256_xor_si256(b[l],
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(previous))));
+      }
+      before = c + i + kYmmBlocks - 1;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), _mm_loadu_si128(before));
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), previous);
   DecryptCbcAesNi(key, chain, in + 16 * i, out + 16 * i, length - 16 * i);
 }
 

@@ -1,6 +1,6 @@
 // CBC decryption with VAES on AVX2: the AES-NI rounds on 2 blocks per ymm
 // register, so that one instruction does the work of two.  The blocks are
-// independent; 16 (12 in 32-bit code) go through the rounds together, and
+// independent; 16 (14 in 32-bit code) go through the rounds together, and
 // the rest go to the AES-NI loop.  x86 only: elsewhere the function reports
 // no support.
 #pragma once
