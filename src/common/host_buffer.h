@@ -21,7 +21,10 @@ class HostBuffer {
   HostBuffer() = default;
   // `size` bytes whose values are not set.
   explicit HostBuffer(std::size_t size) : data_(AllocateHostArea(size)), size_(size), capacity_(size) {}
-  ~HostBuffer() { ReleaseHostArea(data_); }
+  // A moved-from buffer costs no call.
+  ~HostBuffer() {
+    if (data_ != nullptr) ReleaseHostArea(data_);
+  }
   HostBuffer(HostBuffer &&other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
