@@ -1,6 +1,7 @@
 // The PKCS #7 check of a decrypted last block, against its definition: for
 // every value of the last byte, the padding intact and each of its other
-// bytes (and the byte just before it) changed.
+// bytes (and the byte just before it) changed.  And the clearing of a pad,
+// which leaves no byte of it in a decrypted result's area.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -40,6 +41,22 @@ TEST(AesPadding, AgreesWithTheDefinitionForEveryLastByteAndDamage) {
   }
   // Every count 1 to 16 passes undamaged and with damage outside its pad.
   EXPECT_GT(valid, 16 * 3);
+}
+
+// Every count: its bytes and no others zero, whatever the block held.
+TEST(AesPadding, ClearingZeroesThePadAndNothingElse) {
+  for (std::size_t pad = 1; pad <= 16; ++pad) {
+    for (unsigned filler : {0x01u, 0x80u, 0xffu}) {
+      unsigned char block[18];
+      for (unsigned i = 0; i < 18; ++i) block[i] = static_cast<unsigned char>(filler ^ i);
+      aes::ClearPadding(block + 1, pad);
+      for (unsigned i = 0; i < 18; ++i) {
+        const bool inPad = i >= 17 - pad && i < 17;
+        ASSERT_EQ(block[i], inPad ? 0u : (filler ^ i))
+            << "pad " << pad << ", byte " << i - 1 << ", filler " << filler;
+      }
+    }
+  }
 }
 
 }  // namespace

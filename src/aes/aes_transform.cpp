@@ -12,9 +12,11 @@ namespace {
 constexpr unsigned char kKeyFill = 0x80;
 }
 
+// The whole block filled first, a fixed size the compiler writes in two
+// stores, then the key over it: one copy of a size not known here, not two.
 void FillKeyBlock(unsigned char *block, const unsigned char *key, std::size_t keyLength) {
+  std::memset(block, kKeyFill, kKeyBlockSize);
   if (keyLength > 0) std::memcpy(block, key, keyLength);
-  std::memset(block + keyLength, kKeyFill, kKeyBlockSize - keyLength);
 }
 
 CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLength) {
@@ -86,7 +88,7 @@ std::optional<HostBuffer> DecryptUnder(const unsigned char *data, std::size_t le
     Wipe(plain, length);
     return std::nullopt;
   }
-  std::memset(plain + length - pad, 0, pad);
+  ClearPadding(plain + length - kBlockSize, pad);
   out.resize(length - pad);
   return out;
 }

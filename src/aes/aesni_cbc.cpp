@@ -15,10 +15,19 @@ namespace sealwort::aes {
 
 namespace {
 
+// Each word joined with the words before it: two shifts and joins, not
+// three, each step being a few of the key expansion's instructions.
 SEALWORT_AESNI_TARGET __m128i Spread(__m128i key) {
   key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
-  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
-  return _mm_xor_si128(key, _mm_slli_si128(key, 4));
+  return _mm_xor_si128(key, _mm_slli_si128(key, 8));
+}
+
+// `spread` ^ `assist`, the join of `assist` the last step: each key waits
+// on the one before only through its assist, and the optimiser, left to
+// itself, regroups the joins and puts one more step on that wait.
+SEALWORT_AESNI_TARGET __m128i JoinLast(__m128i spread, __m128i assist) {
+  __asm__("" : "+x"(spread));
+  return _mm_xor_si128(spread, assist);
 }
 
 // The even round key: the one two before, with the rotated, substituted
@@ -26,13 +35,13 @@ SEALWORT_AESNI_TARGET __m128i Spread(__m128i key) {
 template <int Rcon>
 SEALWORT_AESNI_TARGET __m128i EvenKey(__m128i twoBefore, __m128i before) {
   const __m128i assist = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(before, Rcon), 0xff);
-  return _mm_xor_si128(Spread(twoBefore), assist);
+  return JoinLast(Spread(twoBefore), assist);
 }
 
 // The odd round key: substituted, not rotated, and no round constant.
 SEALWORT_AESNI_TARGET __m128i OddKey(__m128i twoBefore, __m128i before) {
   const __m128i assist = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(before, 0), 0xaa);
-  return _mm_xor_si128(Spread(twoBefore), assist);
+  return JoinLast(Spread(twoBefore), assist);
 }
 
 // A plaintext block joined with the first round key.

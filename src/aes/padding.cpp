@@ -37,4 +37,17 @@ std::size_t PaddingLength(const unsigned char *block) {
   return bad != 0 ? 0 : pad;
 }
 
+void ClearPadding(unsigned char *block, std::size_t pad) {
+#if defined(__SSE2__)
+  // One masked store, where memset would be a call for at most 16 bytes.
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
+  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i inPadding =
+      _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(kBlockSize - 1 - pad)));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(block), _mm_andnot_si128(inPadding, bytes));
+#else
+  std::memset(block + kBlockSize - pad, 0, pad);
+#endif
+}
+
 }  // namespace sealwort::aes

@@ -15,4 +15,7 @@ void FillPadding(unsigned char *block, std::size_t rest);
 // valid PKCS #7.  Takes the same time whatever the block holds.
 std::size_t PaddingLength(const unsigned char *block);
 
+// Zeroes the last `pad` (1 to kBlockSize) bytes of a block.
+void ClearPadding(unsigned char *block, std::size_t pad);
+
 }  // namespace sealwort::aes
