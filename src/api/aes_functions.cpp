@@ -18,30 +18,39 @@ bool FitsOneShot(std::size_t length) {
 }
 
 // The result, or nothing where the input is refused: a plaintext past
-// kMaxPlaintext, a ciphertext that does not decrypt.
+// kMaxPlaintext, a ciphertext that does not decrypt.  The direction and
+// the text are the entry's own, so each entry has only its own steps.
+template <Direction kDirection, Text kText>
 std::optional<HostBuffer> Transform(const unsigned char *data, std::size_t length,
-                                    const unsigned char *keyBlock, Direction direction, Text text) {
-  if (direction == Direction::Encrypt) {
-    if (text == Text::AsIs) {
+                                    const unsigned char *keyBlock) {
+  if constexpr (kDirection == Direction::Encrypt) {
+    if constexpr (kText == Text::AsIs) {
       if (!FitsOneShot(length)) return std::nullopt;
       return aes::Encrypt(data, length, keyBlock, config::kAesIv);
+    } else {
+      encoding::Converted utf8 =
+          encoding::ToUtf8Bytes(reinterpret_cast<const char *>(data), length);
+      if (!FitsOneShot(utf8.view().size())) return std::nullopt;
+      // A converted text is encrypted in its own buffer.
+      if (utf8.owns()) return aes::Encrypt(utf8.take(), keyBlock, config::kAesIv);
+      return aes::Encrypt(data, length, keyBlock, config::kAesIv);
     }
-    encoding::Converted utf8 = encoding::ToUtf8Bytes(reinterpret_cast<const char *>(data), length);
-    if (!FitsOneShot(utf8.view().size())) return std::nullopt;
-    // A converted text is encrypted in its own buffer.
-    if (utf8.owns()) return aes::Encrypt(utf8.take(), keyBlock, config::kAesIv);
-    return aes::Encrypt(data, length, keyBlock, config::kAesIv);
+  } else {
+    std::optional<HostBuffer> plain = aes::Decrypt(data, length, keyBlock, config::kAesIv);
+    if constexpr (kText == Text::AsIs) {
+      return plain;
+    } else {
+      if (!plain) return plain;
+      encoding::Converted local = encoding::FromUtf8Bytes(plain->data(), plain->size());
+      if (local.owns()) return local.take();
+      return plain;
+    }
   }
-  std::optional<HostBuffer> plain = aes::Decrypt(data, length, keyBlock, config::kAesIv);
-  if (!plain || text == Text::AsIs) return plain;
-  encoding::Converted local = encoding::FromUtf8Bytes(plain->data(), plain->size());
-  if (local.owns()) return local.take();
-  return plain;
 }
 
+template <Direction kDirection, Text kText>
 int RunAes(const unsigned char *pData, std::int32_t nDataLen, const unsigned char *pKey,
-           std::int32_t nKeyLen, unsigned char **ppOut, std::int32_t *pnOutLen, Direction direction,
-           Text text) noexcept {
+           std::int32_t nKeyLen, unsigned char **ppOut, std::int32_t *pnOutLen) noexcept {
   if (ppOut == nullptr || pnOutLen == nullptr) return 0;
   if (nKeyLen < 0 || nKeyLen > static_cast<std::int32_t>(aes::kKeyBlockSize) || nDataLen < 0)
     return 0;
@@ -49,7 +58,7 @@ int RunAes(const unsigned char *pData, std::int32_t nDataLen, const unsigned cha
   return ContainFailures([&] {
     const aes::KeyBlock keyBlock(pKey, static_cast<std::size_t>(nKeyLen));
     std::optional<HostBuffer> out =
-        Transform(pData, static_cast<std::size_t>(nDataLen), keyBlock.data(), direction, text);
+        Transform<kDirection, kText>(pData, static_cast<std::size_t>(nDataLen), keyBlock.data());
     if (!out || out->size() > static_cast<std::size_t>(INT32_MAX)) return kFail;
     *pnOutLen = static_cast<std::int32_t>(out->size());
     *ppOut = reinterpret_cast<unsigned char *>(out->release());
@@ -70,25 +79,25 @@ extern "C" {
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_Encrypt(const unsigned char *pData, int32_t nDataLen,
                                                       const unsigned char *pKey, int32_t nKeyLen,
                                                       unsigned char **ppOut, int32_t *pnOutLen) {
-  return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Encrypt, Text::AsIs);
+  return RunAes<Direction::Encrypt, Text::AsIs>(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen);
 }
 
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_Decrypt(const unsigned char *pData, int32_t nDataLen,
                                                       const unsigned char *pKey, int32_t nKeyLen,
                                                       unsigned char **ppOut, int32_t *pnOutLen) {
-  return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Decrypt, Text::AsIs);
+  return RunAes<Direction::Decrypt, Text::AsIs>(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen);
 }
 
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_EncryptWithUTF8(
     const unsigned char *pData, int32_t nDataLen, const unsigned char *pKey, int32_t nKeyLen,
     unsigned char **ppOut, int32_t *pnOutLen) {
-  return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Encrypt, Text::Utf8);
+  return RunAes<Direction::Encrypt, Text::Utf8>(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen);
 }
 
 SEALWORT_ENTRY int SEALWORT_CALL Sealwort_AES_DecryptWithUTF8(
     const unsigned char *pData, int32_t nDataLen, const unsigned char *pKey, int32_t nKeyLen,
     unsigned char **ppOut, int32_t *pnOutLen) {
-  return RunAes(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen, Direction::Decrypt, Text::Utf8);
+  return RunAes<Direction::Decrypt, Text::Utf8>(pData, nDataLen, pKey, nKeyLen, ppOut, pnOutLen);
 }
 
 }  // extern "C"

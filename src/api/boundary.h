@@ -22,9 +22,10 @@ namespace sealwort::api {
 enum class Direction { Encrypt, Decrypt };
 enum class Text { AsIs, Utf8 };
 
-// `work` returns a Status: kOk is 1, any failure 0.
+// `work` returns a Status: kOk is 1, any failure 0.  It is taken by
+// reference: a lambda's captures are not copied.
 template <typename Work>
-int ContainFailures(Work work) noexcept {
+int ContainFailures(Work &&work) noexcept {
   try {
     return work() == kOk ? 1 : 0;
   } catch (...) {
