@@ -28,12 +28,9 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
 namespace {
 
 // Encrypts `length` bytes of `data` into `out`, which has room for the
-// padded length and may be `data` itself.  `Key` is a key block's pointer
-// or a PreparedKey.
-template <typename Key>
-void EncryptInto(const unsigned char *data, std::size_t length, unsigned char *out, const Key &key,
-                 const unsigned char (&iv)[kBlockSize]) {
-  CbcEncryptor mode(key, iv);
+// padded length and may be `data` itself.
+void EncryptInto(CbcEncryptor &mode, const unsigned char *data, std::size_t length,
+                 unsigned char *out) {
   const std::size_t whole = length / kBlockSize * kBlockSize;
   mode.Process(out, data, whole);
   // The last block: the remaining bytes, then p bytes of value p.
@@ -54,19 +51,25 @@ std::size_t PaddedLength(std::size_t length) {
 // PKCS #7 is applied here, around the mode's whole blocks, rather than by
 // a StreamTransformationFilter: setting up a filter chain per call cost
 // more than the cipher for short inputs and needed a copy per stage.
+// The mode is made, and so the key expanded, before the result's area is
+// allocated, here and in Decrypt: the expansion is a chain of dependent
+// steps that the allocation's work then runs beside, where after it the
+// chain would start only when the allocation's instructions were issued.
 HostBuffer Encrypt(const unsigned char *data, std::size_t length, const unsigned char *keyBlock,
                    const unsigned char (&iv)[kBlockSize]) {
+  CbcEncryptor mode(keyBlock, iv);
   // Every byte of the area is ciphertext, so it needs no zero fill.
   HostBuffer out(PaddedLength(length));
-  EncryptInto(data, length, out.bytes(), keyBlock, iv);
+  EncryptInto(mode, data, length, out.bytes());
   return out;
 }
 
 HostBuffer Encrypt(HostBuffer plain, const unsigned char *keyBlock,
                    const unsigned char (&iv)[kBlockSize]) {
+  CbcEncryptor mode(keyBlock, iv);
   const std::size_t length = plain.size();
   plain.resize(PaddedLength(length));
-  EncryptInto(plain.bytes(), length, plain.bytes(), keyBlock, iv);
+  EncryptInto(mode, plain.bytes(), length, plain.bytes());
   return plain;
 }
 
@@ -108,8 +111,9 @@ std::optional<HostBuffer> Decrypt(const unsigned char *data, std::size_t length,
 
 HostBuffer Encrypt(const unsigned char *data, std::size_t length, const PreparedKey &key,
                    const unsigned char (&iv)[kBlockSize]) {
+  CbcEncryptor mode(key, iv);
   HostBuffer out(PaddedLength(length));
-  EncryptInto(data, length, out.bytes(), key, iv);
+  EncryptInto(mode, data, length, out.bytes());
   return out;
 }
 

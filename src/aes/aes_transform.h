@@ -22,18 +22,24 @@ void FillKeyBlock(unsigned char *block, const unsigned char *key, std::size_t ke
 CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLength);
 
 // The key block where it is declared (one call's stack), wiped when it
-// goes out of scope: no allocation for a single call.
+// goes out of scope: no allocation for a single call.  A key of
+// kKeyBlockSize bytes is its own key block, read where the caller keeps
+// it: no copy to make and wipe.
 class KeyBlock {
  public:
-  KeyBlock(const unsigned char *key, std::size_t keyLength) {
-    FillKeyBlock(bytes_, key, keyLength);
+  KeyBlock(const unsigned char *key, std::size_t keyLength)
+      : data_(keyLength == kKeyBlockSize ? key : bytes_) {
+    if (data_ == bytes_) FillKeyBlock(bytes_, key, keyLength);
   }
-  ~KeyBlock() { Wipe(bytes_, sizeof bytes_); }
+  ~KeyBlock() {
+    if (data_ == bytes_) Wipe(bytes_, sizeof bytes_);
+  }
   KeyBlock(const KeyBlock &) = delete;
   KeyBlock &operator=(const KeyBlock &) = delete;
-  const unsigned char *data() const { return bytes_; }
+  const unsigned char *data() const { return data_; }
 
  private:
+  const unsigned char *data_;
   alignas(16) unsigned char bytes_[kKeyBlockSize];
 };
 
