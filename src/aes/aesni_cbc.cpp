@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
 #include <wmmintrin.h>
-#define SEALWORT_AESNI_TARGET __attribute__((target("aes,sse2")))
+#define SEALWORT_AESNI_TARGET __attribute__((target("aes,ssse3")))
 #endif
 
 namespace sealwort::aes {
@@ -15,33 +16,28 @@ namespace sealwort::aes {
 
 namespace {
 
-// Each word joined with the words before it: two shifts and joins, not
-// three, each step being a few of the key expansion's instructions.
+// Each word joined with the words before it, in two shifts and joins.
 SEALWORT_AESNI_TARGET __m128i Spread(__m128i key) {
   key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
   return _mm_xor_si128(key, _mm_slli_si128(key, 8));
 }
 
-// `spread` ^ `assist`, the join of `assist` the last step: each key waits
-// on the one before only through its assist, and the optimiser, left to
-// itself, regroups the joins and puts one more step on that wait.
-SEALWORT_AESNI_TARGET __m128i JoinLast(__m128i spread, __m128i assist) {
-  __asm__("" : "+x"(spread));
-  return _mm_xor_si128(spread, assist);
-}
-
-// The even round key: the one two before, with the rotated, substituted
-// last word of the one before and the round constant.
+// The next round key is the one two before, spread, joined with the
+// substituted last word of the one before (rotated, and with the round
+// constant, for an even key).  aesenclast makes both at once: the last
+// word put in every column (so that ShiftRows moves nothing), substituted,
+// and joined with the spread key as its round key.  Each key then waits
+// on the one before through pshufb and aesenclast alone, where
+// aeskeygenassist, pshufd and pxor take a cycle more.
 template <int Rcon>
 SEALWORT_AESNI_TARGET __m128i EvenKey(__m128i twoBefore, __m128i before) {
-  const __m128i assist = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(before, Rcon), 0xff);
-  return JoinLast(Spread(twoBefore), assist);
+  const __m128i rotated = _mm_shuffle_epi8(before, _mm_set1_epi32(0x0c0f0e0d));
+  return _mm_aesenclast_si128(rotated, _mm_xor_si128(Spread(twoBefore), _mm_set1_epi32(Rcon)));
 }
 
-// The odd round key: substituted, not rotated, and no round constant.
 SEALWORT_AESNI_TARGET __m128i OddKey(__m128i twoBefore, __m128i before) {
-  const __m128i assist = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(before, 0), 0xaa);
-  return JoinLast(Spread(twoBefore), assist);
+  const __m128i last = _mm_shuffle_epi8(before, _mm_set1_epi32(0x0f0e0d0c));
+  return _mm_aesenclast_si128(last, Spread(twoBefore));
 }
 
 // A plaintext block joined with the first round key.
@@ -49,47 +45,49 @@ SEALWORT_AESNI_TARGET __m128i Whitened(const unsigned char *in, __m128i first) {
   return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), first);
 }
 
-// The 15 round keys, in registers where the caller inlines it.
+// The 15 round keys, each handed to `keep(i, key)` as it is made: only the
+// last two stay in registers, so none is spilled to the stack, where no
+// wipe would reach it.
+template <typename Keep>
 inline __attribute__((always_inline)) SEALWORT_AESNI_TARGET void ExpandInto(
-    const unsigned char *key, __m128i (&k)[15]) {
-  k[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key));
-  k[1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key + 16));
-  k[2] = EvenKey<0x01>(k[0], k[1]);
-  k[3] = OddKey(k[1], k[2]);
-  k[4] = EvenKey<0x02>(k[2], k[3]);
-  k[5] = OddKey(k[3], k[4]);
-  k[6] = EvenKey<0x04>(k[4], k[5]);
-  k[7] = OddKey(k[5], k[6]);
-  k[8] = EvenKey<0x08>(k[6], k[7]);
-  k[9] = OddKey(k[7], k[8]);
-  k[10] = EvenKey<0x10>(k[8], k[9]);
-  k[11] = OddKey(k[9], k[10]);
-  k[12] = EvenKey<0x20>(k[10], k[11]);
-  k[13] = OddKey(k[11], k[12]);
-  k[14] = EvenKey<0x40>(k[12], k[13]);
+    const unsigned char *key, Keep keep) {
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key + 16));
+  keep(0, a);
+  keep(1, b);
+  a = EvenKey<0x01>(a, b), keep(2, a);
+  b = OddKey(b, a), keep(3, b);
+  a = EvenKey<0x02>(a, b), keep(4, a);
+  b = OddKey(b, a), keep(5, b);
+  a = EvenKey<0x04>(a, b), keep(6, a);
+  b = OddKey(b, a), keep(7, b);
+  a = EvenKey<0x08>(a, b), keep(8, a);
+  b = OddKey(b, a), keep(9, b);
+  a = EvenKey<0x10>(a, b), keep(10, a);
+  b = OddKey(b, a), keep(11, b);
+  a = EvenKey<0x20>(a, b), keep(12, a);
+  b = OddKey(b, a), keep(13, b);
+  a = EvenKey<0x40>(a, b), keep(14, a);
 }
 
 }  // namespace
 
-bool AesNiAvailable() { return CryptoPP::HasAESNI(); }
+// The key expansion's pshufb is SSSE3's, which every AES-NI CPU has.
+bool AesNiAvailable() { return CryptoPP::HasAESNI() && CryptoPP::HasSSSE3(); }
 
 SEALWORT_AESNI_TARGET void ExpandAesNiKey(const unsigned char *key, AesNiKey &expanded) {
-  __m128i k[15];
-  ExpandInto(key, k);
   auto *out = reinterpret_cast<__m128i *>(expanded.roundKeys);
-  for (int i = 0; i < 15; ++i) _mm_store_si128(out + i, k[i]);
+  ExpandInto(key, [out](int i, __m128i k) SEALWORT_AESNI_TARGET { _mm_store_si128(out + i, k); });
 }
 
 // The encryption key never reaches memory, so there is nothing to wipe
 // but the result.
 SEALWORT_AESNI_TARGET void ExpandAesNiDecryptionKey(const unsigned char *key,
                                                     AesNiKey &decryption) {
-  __m128i k[15];
-  ExpandInto(key, k);
   auto *d = reinterpret_cast<__m128i *>(decryption.roundKeys);
-  _mm_store_si128(d, k[14]);
-  for (int r = 1; r < 14; ++r) _mm_store_si128(d + r, _mm_aesimc_si128(k[14 - r]));
-  _mm_store_si128(d + 14, k[0]);
+  ExpandInto(key, [d](int i, __m128i k) SEALWORT_AESNI_TARGET {
+    _mm_store_si128(d + 14 - i, i == 0 || i == 14 ? k : _mm_aesimc_si128(k));
+  });
 }
 
 SEALWORT_AESNI_TARGET void EncryptCbcAesNi(const AesNiKey &key, unsigned char *chain,

@@ -9,12 +9,12 @@
 
 namespace sealwort::aes {
 
-// Whether this CPU runs the loops (as CryptoPP::HasAESNI() says); where it
-// does not (or outside x86), the CBC paths go on to Crypto++ (cbc_paths.h),
-// and the loops abort if reached.
+// Whether this CPU runs the loops (AES-NI and SSSE3, as Crypto++ says);
+// where it does not (or outside x86), the CBC paths go on to Crypto++
+// (cbc_paths.h), and the loops abort if reached.
 bool AesNiAvailable();
 
-// AES-256's 15 round keys, made with AES-NI's own key expansion.
+// AES-256's 15 round keys, expanded with AES-NI's aesenclast.
 struct AesNiKey {
   alignas(16) unsigned char roundKeys[15 * 16];
 };
