@@ -75,8 +75,10 @@ HostBuffer Encrypt(HostBuffer plain, const unsigned char *keyBlock,
 
 namespace {
 
+// Inlined into each Decrypt: as a call of its own it was one more frame
+// and one more copy of the result on a short decryption's way out.
 template <typename Key>
-std::optional<HostBuffer> DecryptUnder(const unsigned char *data, std::size_t length,
+inline __attribute__((always_inline)) std::optional<HostBuffer> DecryptUnder(const unsigned char *data, std::size_t length,
                                        const Key &key, const unsigned char (&iv)[kBlockSize]) {
   if (length == 0 || length % kBlockSize != 0) return std::nullopt;
   CbcDecryptor mode(key, iv);
