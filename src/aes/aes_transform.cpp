@@ -28,8 +28,8 @@ CryptoPP::SecByteBlock MakeKeyBlock(const unsigned char *key, std::size_t keyLen
 namespace {
 
 // Encrypts `length` bytes of `data` into `out`, which has room for the
-// padded length and may be `data` itself.
-void EncryptInto(CbcEncryptor &mode, const unsigned char *data, std::size_t length,
+// padded length and may be `data` itself.  Inlined, as DecryptUnder is.
+inline __attribute__((always_inline)) void EncryptInto(CbcEncryptor &mode, const unsigned char *data, std::size_t length,
                  unsigned char *out) {
   const std::size_t whole = length / kBlockSize * kBlockSize;
   mode.Process(out, data, whole);
