@@ -21,18 +21,19 @@ struct AesNiState {
   unsigned char chain[kBlockSize];
 };
 
+// The expansion last, so that the start ends in a jump to it, not a call.
 void StartAesNiEncryption(void *state, const unsigned char *keyBlock,
                           const unsigned char (&iv)[kBlockSize]) {
   auto *s = new (state) AesNiState;
-  ExpandAesNiKey(keyBlock, s->key);
   std::memcpy(s->chain, iv, kBlockSize);
+  ExpandAesNiKey(keyBlock, s->key);
 }
 
 void StartAesNiDecryption(void *state, const unsigned char *keyBlock,
                           const unsigned char (&iv)[kBlockSize]) {
   auto *s = new (state) AesNiState;
-  ExpandAesNiDecryptionKey(keyBlock, s->key);
   std::memcpy(s->chain, iv, kBlockSize);
+  ExpandAesNiDecryptionKey(keyBlock, s->key);
 }
 
 void RunAesNiEncryption(void *state, unsigned char *out, const unsigned char *in,
@@ -248,24 +249,14 @@ const CbcPath &ChooseCbcPath(unsigned features) {
   return kCbcPaths[kCbcPathCount - 1];
 }
 
-namespace {
+std::atomic<const CbcPath *> g_currentCbcPath{nullptr};
 
-// Set by the first encryptor or decryptor (threads that race to it choose
-// the same), or by a test.  An atomic, not a function-local static: the
-// DLL takes no lock of the C++ runtime's for it.
-std::atomic<const CbcPath *> g_path{nullptr};
-
-}  // namespace
-
-const CbcPath &CurrentCbcPath() {
-  const CbcPath *path = g_path.load(std::memory_order_relaxed);
-  if (path == nullptr) {
-    path = &ChooseCbcPath(DetectCpuFeatures());
-    g_path.store(path, std::memory_order_relaxed);
-  }
-  return *path;
+const CbcPath &ChooseCurrentCbcPath() {
+  const CbcPath &path = ChooseCbcPath(DetectCpuFeatures());
+  g_currentCbcPath.store(&path, std::memory_order_relaxed);
+  return path;
 }
 
-void UseCbcPath(const CbcPath *path) { g_path.store(path, std::memory_order_relaxed); }
+void UseCbcPath(const CbcPath *path) { g_currentCbcPath.store(path, std::memory_order_relaxed); }
 
 }  // namespace sealwort::aes

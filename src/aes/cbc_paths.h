@@ -7,6 +7,7 @@
 // (the library reads no environment, so a build setting is its one switch).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "aes/block.h"
@@ -69,9 +70,21 @@ bool CbcPathAvailable(const CbcPath &path);
 // The first path of the table that `features` run.
 const CbcPath &ChooseCbcPath(unsigned features);
 
+// Set by the first encryptor or decryptor (threads that race to it choose
+// the same), or by a test.  An atomic, not a function-local static: the
+// DLL takes no lock of the C++ runtime's for it.
+extern std::atomic<const CbcPath *> g_currentCbcPath;
+
+// The first use's choice, ChooseCbcPath of this CPU's features, stored.
+const CbcPath &ChooseCurrentCbcPath();
+
 // The path encryptors and decryptors made from now on run: at the first
-// use, ChooseCbcPath of this CPU's features.
-const CbcPath &CurrentCbcPath();
+// use, ChooseCbcPath of this CPU's features.  Inline: a load and a test
+// on every short call.
+inline const CbcPath &CurrentCbcPath() {
+  const CbcPath *path = g_currentCbcPath.load(std::memory_order_relaxed);
+  return path != nullptr ? *path : ChooseCurrentCbcPath();
+}
 
 // Makes them run `path` (which must be available), or, for nullptr, the
 // CPU's choice again.  For tests: not exported.
