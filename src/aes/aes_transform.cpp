@@ -29,8 +29,9 @@ namespace {
 
 // Encrypts `length` bytes of `data` into `out`, which has room for the
 // padded length and may be `data` itself.  Inlined, as DecryptUnder is.
-inline __attribute__((always_inline)) void EncryptInto(CbcEncryptor &mode, const unsigned char *data, std::size_t length,
-                 unsigned char *out) {
+inline __attribute__((always_inline)) void EncryptInto(CbcEncryptor &mode,
+                                                       const unsigned char *data,
+                                                       std::size_t length, unsigned char *out) {
   const std::size_t whole = length / kBlockSize * kBlockSize;
   mode.Process(out, data, whole);
   // The last block: the remaining bytes, then p bytes of value p.
@@ -78,8 +79,9 @@ namespace {
 // Inlined into each Decrypt: as a call of its own it was one more frame
 // and one more copy of the result on a short decryption's way out.
 template <typename Key>
-inline __attribute__((always_inline)) std::optional<HostBuffer> DecryptUnder(const unsigned char *data, std::size_t length,
-                                       const Key &key, const unsigned char (&iv)[kBlockSize]) {
+inline __attribute__((always_inline)) std::optional<HostBuffer> DecryptUnder(
+    const unsigned char *data, std::size_t length, const Key &key,
+    const unsigned char (&iv)[kBlockSize]) {
   if (length == 0 || length % kBlockSize != 0) return std::nullopt;
   CbcDecryptor mode(key, iv);
   // The plaintext is written to a ciphertext-sized area that is handed out

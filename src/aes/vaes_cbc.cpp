@@ -56,45 +56,59 @@ bool Vaes256Available() {
   return (b & (1u << 5)) != 0 && (c & (1u << 9)) != 0;
 }
 
-SEALWORT_VAES256_TARGET void DecryptCbcVaes256(const AesNiKey &key, unsigned char *chain,
-                                               const unsigned char *in, unsigned char *out,
-                                               std::size_t length) {
+namespace {
+
+// At least kYmmBlocks blocks.  A function of its own: its frame (aligned,
+// and checked by the stack protector) is made only where the ymm loop runs.
+__attribute__((noinline)) SEALWORT_VAES256_TARGET void DecryptLong(const AesNiKey &key,
+                                                                   unsigned char *chain,
+                                                                   const unsigned char *in,
+                                                                   unsigned char *out,
+                                                                   std::size_t length) {
   const auto *k = reinterpret_cast<const __m128i *>(key.roundKeys);
   const auto *c = reinterpret_cast<const __m128i *>(in);
   auto *p = reinterpret_cast<__m128i *>(out);
   const std::size_t blocks = length / 16;
   std::size_t i = 0;
-  if (blocks >= kYmmBlocks) {
-    // Each group's first lane is chained to the block before the group and
-    // its own first block: the chaining block and the first block at first,
-    // then two ciphertext blocks in place.
-    __m128i start[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i *>(chain)),
-                        _mm_loadu_si128(c)};
-    const __m128i *before = start;
-    for (; i + kYmmBlocks <= blocks; i += kYmmBlocks) {
-      __m256i b[kYmmLanes];
-      __m256i round = RoundKey(k, 0);
-      for (std::size_t l = 0; l < kYmmLanes; ++l)
-        b[l] = _mm256_xor_si256(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + i + 2 * l)), round);
-      for (int r = 1; r < 14; ++r) {
-        round = RoundKey(k, r);
-        for (std::size_t l = 0; l < kYmmLanes; ++l) b[l] = _mm256_aesdec_epi128(b[l], round);
-      }
-      round = RoundKey(k, 14);
-      for (std::size_t l = 0; l < kYmmLanes; ++l) b[l] = _mm256_aesdeclast_epi128(b[l], round);
-      for (std::size_t l = 0; l < kYmmLanes; ++l) {
-        const __m128i *previous = l == 0 ? before : c + i + 2 * l - 1;
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i *>(p + i + 2 * l),
-            _mm256_xor_si256(b[l],
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(previous))));
-      }
-      before = c + i + kYmmBlocks - 1;
+  // Each group's first lane is chained to the block before the group and
+  // its own first block: the chaining block and the first block at first,
+  // then two ciphertext blocks in place.
+  __m128i start[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i *>(chain)),
+                      _mm_loadu_si128(c)};
+  const __m128i *before = start;
+  for (; i + kYmmBlocks <= blocks; i += kYmmBlocks) {
+    __m256i b[kYmmLanes];
+    __m256i round = RoundKey(k, 0);
+    for (std::size_t l = 0; l < kYmmLanes; ++l)
+      b[l] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(c + i + 2 * l)),
+                              round);
+    for (int r = 1; r < 14; ++r) {
+      round = RoundKey(k, r);
+      for (std::size_t l = 0; l < kYmmLanes; ++l) b[l] = _mm256_aesdec_epi128(b[l], round);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), _mm_loadu_si128(before));
+    round = RoundKey(k, 14);
+    for (std::size_t l = 0; l < kYmmLanes; ++l) b[l] = _mm256_aesdeclast_epi128(b[l], round);
+    for (std::size_t l = 0; l < kYmmLanes; ++l) {
+      const __m128i *previous = l == 0 ? before : c + i + 2 * l - 1;
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i *>(p + i + 2 * l),
+          _mm256_xor_si256(b[l], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(previous))));
+    }
+    before = c + i + kYmmBlocks - 1;
   }
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), _mm_loadu_si128(before));
   DecryptCbcAesNi(key, chain, in + 16 * i, out + 16 * i, length - 16 * i);
+}
+
+}  // namespace
+
+// Fewer blocks than one pass of the ymm loop go to AES-NI's loop alone: a
+// jump, before any frame is made.
+SEALWORT_VAES256_TARGET void DecryptCbcVaes256(const AesNiKey &key, unsigned char *chain,
+                                               const unsigned char *in, unsigned char *out,
+                                               std::size_t length) {
+  if (length / 16 < kYmmBlocks) return DecryptCbcAesNi(key, chain, in, out, length);
+  DecryptLong(key, chain, in, out, length);
 }
 
 #else
