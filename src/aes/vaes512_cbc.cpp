@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/cpu_features.h"
+
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define SEALWORT_VAES512_TARGET __attribute__((target("aes,avx2,avx512f,vaes")))
 // GCC's own AVX-512 intrinsics start from a deliberately undefined vector
@@ -63,19 +64,9 @@ inline __attribute__((always_inline)) SEALWORT_VAES512_TARGET void MaskedPass(
 
 }  // namespace
 
-// CPUID's own bits: AES-NI and OSXSAVE (leaf 1), AVX-512F and VAES (leaf
-// 7), and the xmm, ymm, opmask and zmm state saved by the system (XCR0
-// bits 1, 2, 5, 6 and 7).
 bool Vaes512Available() {
-  unsigned int a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool aes = (c & (1u << 25)) != 0, osxsave = (c & (1u << 27)) != 0;
-  if (!aes || !osxsave) return false;
-  unsigned int xcr0 = 0, high = 0;
-  __asm__("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
-  if ((xcr0 & 0xe6) != 0xe6) return false;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return (b & (1u << 16)) != 0 && (c & (1u << 9)) != 0;
+  const CpuFeatures cpu = ReadCpuFeatures();
+  return cpu.aes && cpu.avx512f && cpu.vaes && cpu.zmmState;
 }
 
 SEALWORT_VAES512_TARGET void DecryptCbcVaes512(const AesNiKey &key, unsigned char *chain,

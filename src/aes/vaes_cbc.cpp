@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 
+#include "common/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define SEALWORT_VAES256_TARGET __attribute__((target("aes,avx2,vaes")))
 #endif
@@ -41,19 +42,9 @@ inline __attribute__((always_inline)) SEALWORT_VAES256_TARGET __m256i RoundKey(c
 
 }  // namespace
 
-// CPUID's own bits, which every compiler reads alike: AES-NI and OSXSAVE
-// (leaf 1), AVX2 and VAES (leaf 7), and the ymm state saved by the system
-// (XCR0 bits 1 and 2).
 bool Vaes256Available() {
-  unsigned int a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool aes = (c & (1u << 25)) != 0, osxsave = (c & (1u << 27)) != 0;
-  if (!aes || !osxsave) return false;
-  unsigned int xcr0 = 0, high = 0;
-  __asm__("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
-  if ((xcr0 & 0x6) != 0x6) return false;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return (b & (1u << 5)) != 0 && (c & (1u << 9)) != 0;
+  const CpuFeatures cpu = ReadCpuFeatures();
+  return cpu.aes && cpu.avx2 && cpu.vaes && cpu.ymmState;
 }
 
 namespace {

@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cstddef>
 
+#include "common/cpu_features.h"
 #include "encoding/utf8.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define SEALWORT_AVX2_TARGET __attribute__((target("avx2")))
 #endif
@@ -23,12 +23,8 @@ namespace sealwort::encoding::utf8 {
 
 // Whether this CPU runs the AVX2 check, and the check alone (for tests).
 inline bool Avx2ValidatorAvailable() {
-  unsigned int a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || (c & (1u << 27)) == 0) return false;  // OSXSAVE
-  unsigned int xcr0 = 0, high = 0;
-  __asm__("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
-  if ((xcr0 & 0x6) != 0x6) return false;  // the xmm and ymm state saved
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 5)) != 0;
+  const CpuFeatures cpu = ReadCpuFeatures();
+  return cpu.avx2 && cpu.ymmState;
 }
 
 namespace detail {
