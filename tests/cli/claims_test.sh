@@ -60,12 +60,11 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$work"
   mkdir user shared && chmod 0777 shared
   cp "$S" user/sealwort
-  cp "$(ldd "$S" | awk '/libsealwort/ { print $3 }')" user/
   chmod -R a+rX user
   printf 'old\n' > shared/root.enc && chmod 0646 shared/root.enc
   chmod 644 data.bin
   check "a user replaces root's file" 0 "" -- setpriv --reuid=65534 --regid=65534 --clear-groups -- \
-    env LD_LIBRARY_PATH="$work/user" "$work/user/sealwort" aes-encrypt -q --key-hex 00 data.bin -o shared/root.enc
+    "$work/user/sealwort" aes-encrypt -q --key-hex 00 data.bin -o shared/root.enc
   [ "$(stat -c %u:%g:%a shared/root.enc)" = 65534:65534:646 ] && pass ||
     fail "owner, group and mode where the owner cannot be kept: $(stat -c %u:%g:%a shared/root.enc)"
 fi
@@ -105,7 +104,10 @@ done
 
 echo "== files stream through in constant memory"
 # The peak for 256 MiB is that for 8 MiB, give or take 2 MiB, and under
-# 16 MiB, through every AES form.
+# 16 MiB, through every AES form.  A sanitizer's shadow memory adds tens of
+# MiB of its own: there only the difference is held.
+cap=16384
+nm -D "$S" 2> /dev/null | grep -q __asan_init && cap=
 truncate -s 8M small.bin
 truncate -s 256M large.bin
 peak() { /usr/bin/time -f %M -o peak.txt "$@" 2> /dev/null && tail -n 1 peak.txt; }
@@ -116,7 +118,8 @@ for form in "" --base64; do
   for command in aes-encrypt:bin aes-decrypt:enc; do
     small=$(peak "$S" "${command%:*}" $form --key-hex 00 "small.${command#*:}" -o out.bin)
     large=$(peak "$S" "${command%:*}" $form --key-hex 00 "large.${command#*:}" -o out.bin)
-    [ -n "$small" ] && [ -n "$large" ] && [ "$large" -lt $((small + 2048)) ] && [ "$large" -lt 16384 ] && pass ||
+    [ -n "$small" ] && [ -n "$large" ] && [ "$large" -lt $((small + 2048)) ] &&
+      { [ -z "$cap" ] || [ "$large" -lt "$cap" ]; } && pass ||
       fail "${command%:*} $form: peak $large KiB for 256 MiB, $small KiB for 8 MiB"
   done
 done
