@@ -1,16 +1,8 @@
 # cmake -P: restores the test project from CONFIG's sources (the freshly
 # packed Sealwort and the test packages), then runs `dotnet test`, and
 # prints the edge rows it skipped by name.
-foreach(_name DOTNET PROJECT CONFIG VERSION WORK_DIR HOME_DIR)
-  if(NOT DEFINED ${_name})
-    message(FATAL_ERROR "Consume.cmake needs -D${_name}=...")
-  endif()
-endforeach()
-set(ENV{DOTNET_CLI_HOME} "${HOME_DIR}")
-set(ENV{NUGET_PACKAGES} "${HOME_DIR}/packages")
-set(ENV{DOTNET_NOLOGO} 1)
-set(ENV{DOTNET_CLI_TELEMETRY_OPTOUT} 1)
-set(ENV{DOTNET_SKIP_FIRST_TIME_EXPERIENCE} 1)
+include("${CMAKE_CURRENT_LIST_DIR}/../../../cmake/DotnetScript.cmake")
+sealwort_dotnet_script(Consume.cmake DOTNET PROJECT CONFIG VERSION WORK_DIR HOME_DIR)
 set(_skips "${WORK_DIR}/skipped.txt")
 set(ENV{SEALWORT_SKIP_LOG} "${_skips}")
 file(REMOVE "${_skips}")
