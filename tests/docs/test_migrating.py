@@ -10,12 +10,13 @@ import shutil
 import subprocess
 import sys
 from pathlib import Path
-from typing import Dict, Iterator, List
+from typing import Dict, List
 
 import pytest
 from cryptography.fernet import Fernet
 
-from test_postgresql import Server
+# The SQL tests' fixture: one server with the extension for the module.
+from test_postgresql import Server, server  # noqa: F401
 
 DOCS = Path(__file__).resolve().parents[2] / "docs" / "migrating.md"
 COMMAND = os.environ["SEALWORT_COMMAND"]
@@ -93,16 +94,6 @@ def test_fernet_stops_before_writing_a_row_that_fails_the_check(work: Path) -> N
                             capture_output=True, text=True)
     assert result.returncode != 0 and "DecryptionError" in result.stderr
     assert len((work / "messages.fernet").read_text().split()) == len(MESSAGES)
-
-
-@pytest.fixture(scope="module")
-def server() -> Iterator[Server]:
-    started = Server()
-    try:
-        started.psql("CREATE EXTENSION sealwort")
-        yield started
-    finally:
-        started.close()
 
 
 def migrate(server: Server, work: Path, database: str) -> "subprocess.CompletedProcess[str]":
