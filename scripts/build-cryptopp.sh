@@ -5,14 +5,19 @@
 # to tell a library made with other flags.  TARGET is a mingw-w64 triplet
 # (i686-w64-mingw32, x86_64-w64-mingw32: scripts/setup.sh --windows) or
 # wasm32-emscripten (scripts/setup.sh).
-#   usage: scripts/build-cryptopp.sh TARGET PREFIX
+#   usage: scripts/build-cryptopp.sh [--check] TARGET PREFIX
+# With --check it builds nothing: its status is 0 where the library is
+# built and stamped so, else 1.
 set -euo pipefail
+check=0
+if [ "${1:-}" = --check ]; then check=1; shift; fi
 target=$1
 prefix=$(realpath -m "$2")
 stamp=$(sha256sum "$0" | cut -d' ' -f1)
 if [ -f "$prefix/lib/libcryptopp.a" ] && [ "$(cat "$prefix/lib/libcryptopp.stamp" 2> /dev/null)" = "$stamp" ]; then
   exit 0
 fi
+[ "$check" -eq 0 ] || exit 1
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

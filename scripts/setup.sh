@@ -118,13 +118,9 @@ zh_CN.GB18030 zh_CN GB18030
 vi_VN.TCVN5712-1 vi_VN TCVN5712-1
 LOCALES
 
-# Under --check, built is what build-cryptopp.sh itself takes as built: its
-# library, stamped with the hash of the script.
 cryptopp() {
   if [ "$check" -eq 1 ]; then
-    [ -f "$2/lib/libcryptopp.a" ] &&
-      [ "$(cat "$2/lib/libcryptopp.stamp" 2> /dev/null)" = "$(sha256sum "$here/build-cryptopp.sh" | cut -d' ' -f1)" ] ||
-      lacks "Crypto++ built for $1"
+    "$here/build-cryptopp.sh" --check "$@" || lacks "Crypto++ built for $1"
   else
     "$here/build-cryptopp.sh" "$@"
   fi
