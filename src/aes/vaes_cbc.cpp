@@ -13,6 +13,11 @@ namespace sealwort::aes {
 
 #ifdef SEALWORT_VAES256_TARGET
 
+bool Vaes256Available() {
+  const CpuFeatures cpu = ReadCpuFeatures();
+  return cpu.aes && cpu.avx2 && cpu.vaes && cpu.ymmState;
+}
+
 namespace {
 
 // The ymm loop loads each round key into one register, which every lane's
@@ -39,15 +44,6 @@ inline __attribute__((always_inline)) SEALWORT_VAES256_TARGET __m256i RoundKey(c
   __asm__ volatile("" : "+x"(key));
   return key;
 }
-
-}  // namespace
-
-bool Vaes256Available() {
-  const CpuFeatures cpu = ReadCpuFeatures();
-  return cpu.aes && cpu.avx2 && cpu.vaes && cpu.ymmState;
-}
-
-namespace {
 
 // At least kYmmBlocks blocks.  A function of its own: its frame (aligned,
 // and checked by the stack protector) is made only where the ymm loop runs.
